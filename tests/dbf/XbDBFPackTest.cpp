@@ -1,0 +1,252 @@
+// Pack: deleted records go, memos of the kept records are rewritten one after another, records
+// are enciphered again under their new numbers, and a failure at any write or rename leaves
+// the old files exactly as they were.
+#include "dbf/XbDBFFileSteps.h"
+#include "dbf/XbDBFDataSet.h"
+#include "platform/rtl/Exceptions.h"
+#include "XbDBFWriteSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string RunCommand(const std::string& command, bool& ok)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ok = false;
+        return output;
+    }
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), n);
+    ok = ::pclose(pipe) == 0;
+    return output;
+}
+
+// Names and memos of the records, as "name=memo;" in record order.
+std::string Contents(TXbSmartDBF& table)
+{
+    std::string text;
+    for (table.First(); !table.Eof(); table.Next())
+        text += table.FieldByName("NAME")->AsString() + "=" + table.FieldByName("NOTE")->AsString() + ";";
+    return text;
+}
+
+// A notes table with three records whose second one is deleted.
+std::unique_ptr<TXbSmartDBF> ThreeNotes(const std::string& file, xBaseVersion version, int blockSize,
+                                        const TOpenOptions& options = {})
+{
+    CreateNotesTable(file, version, blockSize);
+    auto table = OpenTable(file, options);
+    AppendNote(*table, "one", 1, "first memo");
+    AppendNote(*table, "two", 2, std::string(700, 'x'));
+    AppendNote(*table, "three", 3, "third memo");
+    table->First();
+    table->Next();
+    table->Delete();
+    return table;
+}
+
+std::vector<std::string> TemporaryFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".tmp")
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(XbDBFPack, RemovesDeletedRecordsAndRewritesMemos)
+{
+    struct Case {
+        xBaseVersion version;
+        int blockSize;
+        const char* memoExtension;
+        int64_t firstMemoAt;  // where the first kept memo starts after the pack
+    };
+    const Case cases[] = {
+        {xBaseVersion::xBaseIII, 512, ".dbt", 512},
+        {xBaseVersion::xBaseIV, 512, ".dbt", 512},
+        {xBaseVersion::xFoxPro, 128, ".fpt", 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memoExtension + std::to_string(static_cast<int>(c.version)));
+        TScratchFolder folder;
+        const std::string file = folder.File("notes.dbf");
+        auto table = ThreeNotes(file, c.version, c.blockSize);
+        EXPECT_EQ(table->Pack(false), 1);
+        EXPECT_EQ(table->RecordCount(), 2);
+        EXPECT_EQ(Contents(*table), "one=first memo;three=third memo;");
+        table->Close();
+
+        const std::vector<uint8_t> dbf = ReadWholeFile(file);
+        const std::vector<uint8_t> memo = ReadWholeFile(folder.File(std::string("notes") + c.memoExtension));
+        EXPECT_EQ(dbf[4], 2);  // record count
+        ASSERT_GT(memo.size(), static_cast<size_t>(c.firstMemoAt + 20));
+        const size_t dataAt = static_cast<size_t>(c.firstMemoAt) + (c.version == xBaseVersion::xBaseIII ? 0 : 8);
+        EXPECT_EQ(std::string(memo.begin() + static_cast<long>(dataAt), memo.begin() + static_cast<long>(dataAt) + 10),
+                  "first memo");
+        // The 700-byte memo of the deleted record is gone: the two kept ones fit in little room.
+        EXPECT_LT(memo.size(), static_cast<size_t>(c.firstMemoAt) + 2 * 512 + 8);
+        if (c.version == xBaseVersion::xBaseIII) {
+            EXPECT_EQ(memo.size(), 1024u + 11u);  // block 1 and block 2, each text and one end mark
+            EXPECT_EQ(memo[0], 3);                // next free block
+        }
+        EXPECT_TRUE(TemporaryFiles(folder.Path()).empty());
+
+        auto reopened = OpenTable(file);
+        EXPECT_EQ(Contents(*reopened), "one=first memo;three=third memo;");
+    }
+}
+
+TEST(XbDBFPack, AllRecordsDeletedLeavesHeaderOnly)
+{
+    TScratchFolder folder;
+    const std::string file = folder.File("notes.dbf");
+    auto table = ThreeNotes(file, xBaseVersion::xBaseIII, 512);
+    table->First();
+    table->Delete();
+    table->Last();
+    table->Delete();
+    EXPECT_EQ(table->Pack(false), 3);
+    EXPECT_EQ(table->RecordCount(), 0);
+    EXPECT_TRUE(table->Eof());
+    const int headerSize = table->HeaderSize();
+    table->Close();
+    const std::vector<uint8_t> dbf = ReadWholeFile(file);
+    EXPECT_EQ(dbf.size(), static_cast<size_t>(headerSize) + 1);  // header and the end mark
+    EXPECT_EQ(dbf[4], 0);
+    EXPECT_EQ(ReadWholeFile(folder.File("notes.dbt")).size(), 512u);
+}
+
+TEST(XbDBFPack, RecordsAreEncipheredAgainUnderTheirNewNumbers)
+{
+    TScratchFolder folder;
+    const std::string file = folder.File("notes.dbf");
+    TOpenOptions options;
+    options.Method = TCryptMethod::cmGost;
+    options.Password = "Rq4Hvz7K";
+    auto table = ThreeNotes(file, xBaseVersion::xBaseIII, 512, options);
+    EXPECT_EQ(table->Pack(false), 1);
+    const int headerSize = table->HeaderSize();
+    const int recordSize = table->RecordSize();
+    EXPECT_EQ(Contents(*table), "one=first memo;three=third memo;");
+    table->Close();
+
+    const std::vector<uint8_t> dbf = ReadWholeFile(file);
+    ASSERT_GE(dbf.size(), static_cast<size_t>(headerSize + 2 * recordSize));
+    TXbDBFCrypt crypt;
+    crypt.SetCryptMethod(TCryptMethod::cmGost);
+    crypt.SetPassword("Rq4Hvz7K");
+    crypt.SetActive(true);
+    std::vector<uint8_t> second(dbf.begin() + headerSize + recordSize, dbf.begin() + headerSize + 2 * recordSize);
+    EXPECT_NE(std::string(second.begin() + 1, second.begin() + 6), "three");  // stored enciphered
+    crypt.Decrypt(2, second.data(), recordSize);
+    EXPECT_EQ(std::string(second.begin(), second.begin() + 6), " three");
+
+    auto reopened = OpenTable(file, options);
+    EXPECT_EQ(Contents(*reopened), "one=first memo;three=third memo;");
+}
+
+TEST(XbDBFPack, AFailedStepLeavesTheOldFilesAsTheyWere)
+{
+    TScratchFolder folder;
+    const std::string file = folder.File("notes.dbf");
+    const std::string memoFile = folder.File("notes.dbt");
+    auto table = ThreeNotes(file, xBaseVersion::xBaseIII, 512);
+    table->First();
+    const std::vector<uint8_t> dbfBefore = ReadWholeFile(file);
+    const std::vector<uint8_t> memoBefore = ReadWholeFile(memoFile);
+
+    // Every step the pack takes, in order, from a run on a copy.
+    std::vector<std::string> steps;
+    {
+        TScratchFolder copyFolder;
+        std::filesystem::copy_file(file, copyFolder.File("notes.dbf"));
+        std::filesystem::copy_file(memoFile, copyFolder.File("notes.dbt"));
+        auto copy = OpenTable(copyFolder.File("notes.dbf"));
+        SetXbFileStepHook([&steps](const std::string& step) {
+            steps.push_back(step);
+            return true;
+        });
+        copy->Pack(false);
+        SetXbFileStepHook({});
+    }
+    ASSERT_GE(steps.size(), 6u);  // writes of both files, two flushes, three renames
+    for (size_t failing = 0; failing < steps.size(); ++failing) {
+        SCOPED_TRACE("failing step " + std::to_string(failing) + ": " + steps[failing]);
+        size_t step = 0;
+        SetXbFileStepHook([&step, failing](const std::string&) { return step++ != failing; });
+        EXPECT_THROW(table->Pack(false), Exception);
+        SetXbFileStepHook({});
+        EXPECT_EQ(ReadWholeFile(file), dbfBefore);
+        EXPECT_EQ(ReadWholeFile(memoFile), memoBefore);
+        EXPECT_TRUE(TemporaryFiles(folder.Path()).empty());
+        EXPECT_EQ(table->RecordCount(), 3);
+    }
+    EXPECT_EQ(table->Pack(false), 1);
+    EXPECT_EQ(Contents(*table), "one=first memo;three=third memo;");
+}
+
+TEST(XbDBFPack, OutsideToolsSeeTheSameLiveRecords)
+{
+    bool ok = false;
+    RunCommand("/usr/bin/python3 -c 'import dbfread' 2>/dev/null", ok);
+    const bool dbfread = ok;
+    RunCommand("command -v dbf_dump >/dev/null", ok);
+    const bool dbfDump = ok;
+    if (!dbfread && !dbfDump)
+        GTEST_SKIP() << "neither python3-dbfread nor dbf_dump is installed";
+
+    TScratchFolder folder;
+    const std::string file = folder.File("notes.dbf");
+    auto table = ThreeNotes(file, xBaseVersion::xBaseIII, 512);
+    table->Close();
+    auto listings = [&] {
+        std::vector<std::string> result;
+        bool done = false;
+        if (dbfread)
+            result.push_back(RunCommand("/usr/bin/python3 -c 'import sys, dbfread\n"
+                                        "for r in dbfread.DBF(sys.argv[1]): print(r[\"NAME\"], r[\"QTY\"], r[\"NOTE\"])' '" +
+                                            file + "'",
+                                        done));
+        if (dbfDump) {
+            // dbf_dump lists deleted records too; the deletion flag is not shown, so keep live ones
+            // by name.
+            std::string all = RunCommand("dbf_dump --memosep \"$(printf '\\032')\" '" + file + "' 2>&1", done);
+            std::string live;
+            size_t at = 0;
+            while (at < all.size()) {
+                const size_t end = all.find('\n', at);
+                const std::string line = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+                if (line.rfind("two:", 0) != 0)
+                    live += line + "\n";
+                at = end == std::string::npos ? all.size() : end + 1;
+            }
+            result.push_back(live);
+        }
+        return result;
+    };
+    const std::vector<std::string> before = listings();
+    table = OpenTable(file);
+    EXPECT_EQ(table->Pack(false), 1);
+    table->Close();
+    const std::vector<std::string> after = listings();
+    EXPECT_EQ(before, after);
+    for (const std::string& listing : after) {
+        EXPECT_NE(listing.find("first memo"), std::string::npos) << listing;
+        EXPECT_NE(listing.find("third memo"), std::string::npos) << listing;
+        EXPECT_EQ(listing.find("xxxx"), std::string::npos) << listing;
+    }
+}
+
+}  // namespace
