@@ -2,10 +2,11 @@
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
-#include "platform/gui/StdCtrls.h"
-#include "platform/rtl/CodePages.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/System.h"
+#include "widgets/KitCustomButton.h"
+#include "widgets/KitFormFill.h"
+#include "widgets/KitLabels.h"
 #include "widgets/KitSysIn.h"
 
 #include <QGuiApplication>
@@ -20,12 +21,13 @@ namespace {
 
 std::string ApplicationTitle() { return Application != nullptr ? Application->Title() : std::string(); }
 
-TLabel* AddLabel(TForm& form, const char* name)
+// A text line of the box: several lines where the text needs them, "&" shown as it is.
+TKitSimpleLabel* AddLabel(TForm& form, const char* name)
 {
-    auto* label = new TLabel(&form);
+    auto* label = new TKitSimpleLabel(&form);
     label->SetName(name);
     label->SetParent(&form);
-    label->SetWordWrap(true);
+    label->SetMultiLine(true);
     label->SetShowAccelChar(false);
     return label;
 }
@@ -35,15 +37,6 @@ std::string Format1(const char* pattern, unsigned long long a, unsigned long lon
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, pattern, a, b, text.c_str());
     return buffer;
-}
-
-// Mail addresses open the mail program; anything else is opened as it is (a web address).
-std::string LinkTarget(const std::string& text)
-{
-    const std::string trimmed = Trim(text);
-    const bool mail = trimmed.find('@') != std::string::npos && trimmed.find("://") == std::string::npos &&
-                      AnsiLowerCase(trimmed).rfind("mailto:", 0) != 0;
-    return mail ? "mailto:" + trimmed : trimmed;
 }
 
 }  // namespace
@@ -123,9 +116,10 @@ bool TKitAboutDlg::Execute()
     form->SetBorderStyle(TFormBorderStyle::bsDialog);
     form->Font().SetName("MS Sans Serif");
     form->Font().SetHeight(-11);
+    form->Font().SetColor(clWindowText);
     form->SetClientWidth(IconStyle == TKitAboutIconStyle::isNone ? 340 : 440);
 
-    auto* ok = new TButton(form.get());
+    auto* ok = new TKitButton(form.get());
     ok->SetName("OKButton");
     ok->SetParent(form.get());
     ok->SetCaption("OK");
@@ -133,7 +127,7 @@ bool TKitAboutDlg::Execute()
     ok->SetDefault(true);
     ok->SetCancel(true);
     ok->SetTabOrder(0);
-    auto* custom = new TButton(form.get());
+    auto* custom = new TKitButton(form.get());
     custom->SetName("CustomButton");
     custom->SetParent(form.get());
     custom->SetVisible(false);
@@ -143,24 +137,33 @@ bool TKitAboutDlg::Execute()
     bevel->SetParent(form.get());
     bevel->SetShape(TBevelShape::bsTopLine);
 
-    TLabel* titleLabel = AddLabel(*form, "lbltitle");
+    TKitSimpleLabel* titleLabel = AddLabel(*form, "lbltitle");
     titleLabel->Font().SetName("Arial");
     titleLabel->Font().SetSize(AppNameSize);
     titleLabel->Font().SetStyle({TFontStyle::fsBold});
-    TLabel* versionLabel = AddLabel(*form, "lblversion");
+    titleLabel->Font3D().SetStyle(TKitThreeDStyle::tdSunken);
+    TKitSimpleLabel* versionLabel = AddLabel(*form, "lblversion");
     versionLabel->Font().SetStyle({TFontStyle::fsBold});
-    TLabel* descriptionLabel = AddLabel(*form, "lbldescription");
-    TLabel* copyrightLabel = AddLabel(*form, "lblcopyright");
-    TLabel* info1 = AddLabel(*form, "lblinfo1");
-    TLabel* info2 = AddLabel(*form, "lblinfo2");
-    TLabel* jumpLabel = AddLabel(*form, "lbljump");
-    TLabel* mailLabel = AddLabel(*form, "lblemail");
-    for (TLabel* link : {jumpLabel, mailLabel}) {
-        link->Font().SetColor(clBlue);
-        link->Font().SetStyle({TFontStyle::fsUnderline});
-        link->SetCursor(TCursor::crHandPoint);
-        link->OnClick = [link](TObject*) { ShellOpen(LinkTarget(link->Caption())); };
+    TKitSimpleLabel* descriptionLabel = AddLabel(*form, "lbldescription");
+    TKitSimpleLabel* copyrightLabel = AddLabel(*form, "lblcopyright");
+    TKitSimpleLabel* info1 = AddLabel(*form, "lblinfo1");
+    TKitSimpleLabel* info2 = AddLabel(*form, "lblinfo2");
+    // The links open their text (a mail address as mailto:); one that cannot be opened turns
+    // into a disabled plain line.
+    TKitSimpleLabel* jumpLabel = AddLabel(*form, "lbljump");
+    TKitSimpleLabel* mailLabel = AddLabel(*form, "lblemail");
+    for (TKitSimpleLabel* link : {jumpLabel, mailLabel}) {
+        link->SetJumpMode(TKitJumpModes::jmInternet);
     }
+    auto* styler = new TKitFormStyler(form.get());
+    styler->SetName("Styler");
+    styler->SetEnabled(false);
+    styler->SetOptions(KitFormStyleBit(TKitFormStyleOption::fsAdjustRect) |
+                       KitFormStyleBit(TKitFormStyleOption::fsUseDefaultFont) |
+                       KitFormStyleBit(TKitFormStyleOption::fsUseFormCaption));
+    auto* back = new TKitBack(form.get());
+    back->SetName("Back");
+    back->SetEnabled(false);
 
     auto* image = new TImage(form.get());
     image->SetName("IconImage");
@@ -197,15 +200,21 @@ bool TKitAboutDlg::Execute()
     } else {
         image->SetVisible(false);
     }
-    auto place = [&](TLabel& label, const std::string& text, int gap) {
+    // A label keeps the column's left and width; its height is that of its text wrapped there.
+    auto fit = [](TKitSimpleLabel& label, int labelLeft, int labelTop, int labelWidth, const std::string& text) {
+        label.SetAutoSize(true);
+        label.SetBounds(labelLeft, labelTop, labelWidth, 13);
+        label.SetCaption(text);
+        label.SetAutoSize(false);
+        label.SetBounds(labelLeft, labelTop, labelWidth, label.Height());
+    };
+    auto place = [&](TKitSimpleLabel& label, const std::string& text, int gap) {
         if (text.empty()) {
             label.SetVisible(false);
             top += gap;
             return;
         }
-        label.SetCaption(text);
-        label.SetBounds(left, top, std::min(width, form->ClientWidth() - 6 - left), 13);
-        label.SetAutoSize(true);  // word-wrapped at the column's width: only the height follows
+        fit(label, left, top, std::min(width, form->ClientWidth() - 6 - left), text);
         top += label.Height() + gap;
     };
     place(*titleLabel, title, 10);
@@ -223,13 +232,10 @@ bool TKitAboutDlg::Execute()
     top += 9;
 
     const int column = 150;
-    info1->SetCaption("Available Memory:\nPlatform, CPU:");
-    info2->SetCaption(Format1("%llu KB\n%llux %s", KitSysAvailableMemory() / 1024, KitSysProcessorCount(),
-                              KitSysProcessorName() + " or compatible"));
-    info1->SetBounds(left, top, column, 13);
-    info2->SetBounds(left + column, top, width - column, 13);
-    info1->SetAutoSize(true);
-    info2->SetAutoSize(true);
+    fit(*info1, left, top, column, "Available Memory:\nPlatform, CPU:");
+    fit(*info2, left + column, top, width - column,
+        Format1("%llu KB\n%llux %s", KitSysAvailableMemory() / 1024, KitSysProcessorCount(),
+                KitSysProcessorName() + " or compatible"));
     top += std::max(info1->Height(), info2->Height()) + 24;
 
     ok->SetBounds(form->ClientWidth() - 6 - 75, top, 75, 25);
@@ -246,6 +252,6 @@ bool TKitAboutDlg::Execute()
         }
     }
     form->SetClientHeight(ok->Top() + ok->Height() + 6);
-    Run(*form, nullptr, "Info " + ApplicationTitle() + "...", custom);
+    Run(*form, nullptr, "Info " + ApplicationTitle() + "...", back, styler, custom);
     return true;
 }

@@ -65,6 +65,23 @@ QPoint MapToParentBack(const TControl& control, QPoint point)
     return point;
 }
 
+QPoint KitParentBackOffset(const TControl& control, QPoint point)
+{
+    const IKitBackground* provider = ParentBackProvider(control);
+    return provider != nullptr && provider->HasBackBitmap() ? MapToParentBack(control, point) : point;
+}
+
+bool KitCopyParentBackground(const TControl& control, TCanvas& canvas, const TRect& dest)
+{
+    const QImage* back = GetParentBackBitmap(control);
+    if (back == nullptr) {
+        return false;
+    }
+    const QPoint origin = MapToParentBack(control, QPoint(dest.Left, dest.Top));
+    canvas.CopyRect(dest, *back, {origin.x(), origin.y(), origin.x() + dest.Width(), origin.y() + dest.Height()});
+    return true;
+}
+
 const TPalette* ParentBackPalette(const TControl& control)
 {
     if (!ParentBackValid(control)) {

@@ -72,6 +72,12 @@ bool ParentBackValid(const TControl& control);
 QPoint MapToParentBack(const TControl& control, QPoint point);
 // The palette of the parent's background when it is valid, else null.
 const TPalette* ParentBackPalette(const TControl& control);
+// A point of the control in its provider's background coordinates when the provider has a
+// background picture; unchanged otherwise.
+QPoint KitParentBackOffset(const TControl& control, QPoint point);
+// Copies the part of the parent's background picture under `dest` (control coordinates) onto
+// the canvas; false when the parent's provider has no picture.
+bool KitCopyParentBackground(const TControl& control, TCanvas& canvas, const TRect& dest);
 // Tells every component that takes its background from the provider of `component` (else of
 // `fill`) to update, except `fill` itself.
 void NotifyBackSiblings(TComponent* fill, TComponent* component);

@@ -72,17 +72,13 @@ bool TKitControl::HasBackBitmap() const
 
 bool TKitControl::CopyBackground(TCanvas& canvas, const TRect& dest)
 {
-    const QImage* back = BackBitmap();
-    if (back != nullptr) {
-        const QPoint origin = BackOffset(QPoint(dest.Left, dest.Top));
-        canvas.CopyRect(dest, *back, {origin.x(), origin.y(), origin.x() + dest.Width(), origin.y() + dest.Height()});
-    }
+    KitCopyParentBackground(*this, canvas, dest);
     return true;
 }
 
 QPoint TKitControl::BackOffset(QPoint point) const
 {
-    return HasBackBitmap() ? MapToParentBack(*this, point) : point;
+    return KitParentBackOffset(*this, point);
 }
 
 bool TKitControl::WidgetEvent(QEvent* event)

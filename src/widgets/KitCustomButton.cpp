@@ -3,6 +3,7 @@
 #include "platform/classes/PropertyRegistry.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiRegistration.h"
+#include "platform/gui/ImgList.h"
 #include "widgets/KitClass.h"
 #include "widgets/KitRegistration.h"
 
@@ -50,6 +51,17 @@ void TKitCustomButton::SetButtonStyle(TKitUserButtonStyle value)
     Invalidate();
 }
 
+void TKitCustomButton::SetCtlXP(bool value)
+{
+    ctlXP_ = value;
+    ThemeChanged();
+}
+
+void TKitCustomButton::ThemeChanged()
+{
+    Invalidate();
+}
+
 void TKitCustomButton::SetMultiLine(bool value)
 {
     multiLine_ = value;
@@ -67,12 +79,25 @@ void TKitCustomButton::SetGlyph(const TBitmap& bitmap)
     if (imageList_ != nullptr && !Reading()) {
         SetImageList(nullptr);
     }
+    TakeGlyph(bitmap);
+    glyphFromAction_ = false;
+}
+
+void TKitCustomButton::TakeGlyph(const TBitmap& bitmap)
+{
     if (&bitmap != &storedGlyph_) {
         storedGlyph_.OnChange = nullptr;
         storedGlyph_.Assign(bitmap);
         storedGlyph_.OnChange = [this](TObject*) { SetGlyph(storedGlyph_); };
     }
     glyph_.SetGlyph(bitmap);
+    Invalidate();
+}
+
+void TKitCustomButton::SetStandardGlyphKind(uint8_t kind)
+{
+    standardGlyphKind_ = kind;
+    glyph_.SetGlyph(TBitmap());
     Invalidate();
 }
 
@@ -104,16 +129,38 @@ void TKitCustomButton::SetListIndex(int value)
 
 void TKitCustomButton::RefreshGlyphFromList()
 {
-    if (Reading()) return;
+    if (Reading() || standardGlyphKind_ != 0) return;
     TBitmap bitmap;
     if (imageList_ != nullptr && imageList_->ImageExists(listIndex_, imageIndex_)) {
         bitmap.SetImage(imageList_->ImageCopy(listIndex_, imageIndex_));
     }
-    storedGlyph_.OnChange = nullptr;
-    storedGlyph_.Assign(bitmap);
-    storedGlyph_.OnChange = [this](TObject*) { SetGlyph(storedGlyph_); };
-    glyph_.SetGlyph(bitmap);
-    Invalidate();
+    TakeGlyph(bitmap);
+}
+
+void TKitCustomButton::ActionChange(TBasicAction& action)
+{
+    ApplyActionToControl(*this, action);
+    auto* custom = dynamic_cast<TCustomAction*>(&action);
+    if (custom == nullptr || standardGlyphKind_ != 0) return;
+    // A glyph the button was given stays; one that came from an action follows the action.
+    if (!glyph_.Glyph().Empty() && !glyphFromAction_) return;
+    const TActionList* list = custom->ActionList();
+    const TImageList* images = list != nullptr ? list->Images() : nullptr;
+    const int index = custom->ImageIndex();
+    TBitmap bitmap;
+    if (images != nullptr && index >= 0 && index < images->Count()) {
+        const QImage picture = images->Image(index);
+        QImage glyph(picture.size(), QImage::Format_RGB32);
+        glyph.fill(ToQColor(static_cast<TColor>(0xFF00FF)));
+        QPainter painter(&glyph);
+        painter.drawImage(0, 0, picture);
+        painter.end();
+        bitmap.SetImage(glyph);
+    } else if (custom->IsLoading()) {
+        return;
+    }
+    TakeGlyph(bitmap);
+    glyphFromAction_ = !bitmap.Empty();
 }
 
 void TKitCustomButton::SetDropDownMenu(TPopupMenu* menu)
@@ -152,6 +199,8 @@ void TKitCustomButton::ApplyFont()
 void TKitCustomButton::SettingsChanged(TObject* sender)
 {
     if (Reading()) return;
+    // A font of the button's own (the font itself clears ParentFont when it changes).
+    if (sender == &fontFX_) SetParentFont(false);
     // A turned caption needs an outline font; a bitmap font cannot be turned.
     if (fontFX_.Angle() != 0 && !KitIsTrueTypeFont(Font())) {
         if (sender == &fontFX_) {
@@ -220,6 +269,7 @@ void TKitCustomButton::Click()
 {
     if (dropDownMenu_ == nullptr || droppingDown_) {
         TButton::Click();
+        if (!OnClick) actionLink_.Execute();
         return;
     }
     if (OnClick) OnClick(this);
@@ -240,7 +290,7 @@ void TKitCustomButton::PointerEntered()
 {
     if (drawState_ == 0 && OnMouseEnter) OnMouseEnter(this);
     mouseOver_ = true;
-    Repaint();
+    TransparentBackground() ? Invalidate() : Repaint();
 }
 
 void TKitCustomButton::PointerLeft()
@@ -249,7 +299,7 @@ void TKitCustomButton::PointerLeft()
     if (mouseOver_) {
         mouseOver_ = false;
         drawState_ = 0;
-        Repaint();
+        TransparentBackground() ? Invalidate() : Repaint();
     }
     if (hideHint_) QToolTip::hideText();
 }
@@ -312,8 +362,53 @@ bool TKitCustomButton::WidgetEvent(QEvent* event)
     return TButton::WidgetEvent(event);
 }
 
+bool TKitCustomButton::TransparentBackground() const
+{
+    return buttonStyle_ == TKitUserButtonStyle::ubsExplorer || buttonStyle_ == TKitUserButtonStyle::ubsExplorerColored ||
+           buttonStyle_ == TKitUserButtonStyle::ubsOfficeTransp;
+}
+
+const QImage* TKitCustomButton::BackBitmap() const
+{
+    return GetParentBackBitmap(*this);
+}
+
+bool TKitCustomButton::HasBackBitmap() const
+{
+    const IKitBackground* provider = ParentBackProvider(*this);
+    return provider != nullptr && provider->HasBackBitmap();
+}
+
+bool TKitCustomButton::CopyBackground(TCanvas& canvas, const TRect& dest)
+{
+    return KitCopyParentBackground(*this, canvas, dest);
+}
+
+bool TKitCustomButton::IsTransparent() const
+{
+    const IKitBackground* provider = ParentBackProvider(*this);
+    return provider != nullptr && provider->IsTransparent();
+}
+
+QPoint TKitCustomButton::BackOffset(QPoint point) const
+{
+    return KitParentBackOffset(*this, point);
+}
+
+const TPalette* TKitCustomButton::BackPalette() const
+{
+    const IKitBackground* provider = ParentBackProvider(*this);
+    return provider != nullptr ? provider->BackPalette() : nullptr;
+}
+
 void TKitCustomButton::PaintTo(TCanvas& canvas)
 {
+    if (standardGlyphKind_ != 0 && glyph_.Glyph().Empty()) {
+        TBitmap builtIn;
+        KitLoadArrowGlyph(builtIn, standardGlyphKind_);
+        glyph_.SetGlyph(builtIn);
+        glyph_.SetNumGlyphs(1);
+    }
     QWidget* widget = Widget();
     const bool focused = widget != nullptr && widget->hasFocus();
     drawState_ = !Enabled() ? 1 : ButtonWidget()->isDown() ? 4 : mouseOver_ ? 2 : 0;
@@ -322,10 +417,13 @@ void TKitCustomButton::PaintTo(TCanvas& canvas)
     if (focused) flags |= kitButtonFocused;
     if (mouseOver_) flags |= kitButtonHot;
     TRect rect{0, 0, Width(), Height()};
-    // The see-through styles show the control's colour where they draw no face.
-    canvas.Brush().SetStyle(TBrushStyle::bsSolid);
-    canvas.Brush().SetColor(Color());
-    canvas.FillRect(rect);
+    // The see-through styles show the parent's background picture where they draw no face; the
+    // control's colour stands in without one (and under the faces of the other styles).
+    if (!TransparentBackground() || !KitCopyParentBackground(*this, canvas, rect)) {
+        canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+        canvas.Brush().SetColor(Color());
+        canvas.FillRect(rect);
+    }
     KitDrawButtonFrame(canvas, mouseOver_, Color(), flags, drawState_, buttonStyle_, rect);
     if (buttonStyle_ == TKitUserButtonStyle::ubsCombo) {
         TKitButtonLayout arrow;
@@ -400,6 +498,7 @@ void RegisterKitButtonClasses()
             .Integer("RepeatingDelay", &B::RepeatingDelay,
                      [](B& button, int64_t value) { button.SetRepeatingDelay(static_cast<int>(value)); }, 500)
             .Boolean("UseGlobalTimer", &B::UseGlobalTimer, &B::SetUseGlobalTimer, false)
+            .Reference("Action", &B::Action, &B::SetAction)
             .Event("OnMouseEnter", &B::OnMouseEnter)
             .Event("OnMouseExit", &B::OnMouseExit);
         TClassRegistration<TKitButton, B>("TKitButton")

@@ -5,9 +5,15 @@
 // click, repeat its click while held, and tells when the pointer enters and leaves it.
 //
 // Themes do not exist on this system: CtlXP is kept and stored, the classic faces are drawn.
+//
+// The button passes its parent's background on to controls that ask it (IKitBackground), and
+// the see-through styles (ubsExplorer, ubsExplorerColored, ubsOfficeTransp) paint that
+// background under their frame. SetFormControlsXP reaches it through IKitXPControl.
 
+#include "platform/gui/Actions.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
+#include "widgets/KitBackground.h"
 #include "widgets/KitButtonBase.h"
 #include "widgets/KitCaptions.h"
 #include "widgets/KitCustomImageList.h"
@@ -19,7 +25,7 @@
 
 class TKitTimer;
 
-class TKitCustomButton : public TButton {
+class TKitCustomButton : public TButton, public IKitBackground, public IKitXPControl {
 public:
     explicit TKitCustomButton(TComponent* owner);
     ~TKitCustomButton() override;
@@ -34,8 +40,10 @@ public:
     void SetFontFX(const TKitFxCaption& value) { fontFX_.Assign(value); }
     TKitUserButtonStyle ButtonStyle() const noexcept { return buttonStyle_; }
     void SetButtonStyle(TKitUserButtonStyle value);
-    bool CtlXP() const noexcept { return ctlXP_; }
-    void SetCtlXP(bool value) { ctlXP_ = value; }
+    bool CtlXP() const override { return ctlXP_; }
+    // Stores and follows the theme again.
+    void SetCtlXP(bool value) override;
+    bool SupportsXP() const override { return true; }
     bool MultiLine() const noexcept { return multiLine_; }
     void SetMultiLine(bool value);
     bool UseCaption() const noexcept { return useCaption_; }
@@ -101,6 +109,24 @@ public:
 
     // Paints the button onto the canvas (its client area from (0, 0)).
     void PaintTo(TCanvas& canvas);
+    // The style shows its parent's background where it paints no face.
+    bool TransparentBackground() const;
+
+    // The action whose caption, hint, state and picture the button shows and which a click
+    // runs when the button has no OnClick of its own.
+    TBasicAction* Action() const noexcept { return actionLink_.Action(); }
+    void SetAction(TBasicAction* action) { actionLink_.SetAction(action); }
+
+    // Background provider: everything comes from the parent's provider.
+    const QImage* BackBitmap() const override;
+    bool HasBackBitmap() const override;
+    bool CopyBackground(TCanvas& canvas, const TRect& dest) override;
+    bool IsTransparent() const override;
+    QPoint BackOffset(QPoint point) const override;
+    const TPalette* BackPalette() const override;
+    void BackgroundUpdate() override {}
+    int BackChildCount() const override { return 0; }
+    TComponent* BackChild(int) const override { return nullptr; }
 
     TNotifyEvent OnDropDown;
     TNotifyEvent OnMouseEnter;
@@ -113,10 +139,20 @@ protected:
     void ApplyFont() override;
     // The caption and glyph inside the frame.
     virtual void DrawCaption(TCanvas& canvas, const TRect& rect, int textFlags);
+    // The theme is opened again (there is none here: the button repaints).
+    virtual void ThemeChanged();
+    // A built-in picture as the glyph (cells of the kit's arrow strip, counted from 1), loaded
+    // when the button first paints; 0 for none. A button with one takes no picture from an
+    // image list or an action.
+    uint8_t StandardGlyphKind() const noexcept { return standardGlyphKind_; }
+    void SetStandardGlyphKind(uint8_t kind);
+    virtual void ActionChange(TBasicAction& action);
 
 private:
     void SettingsChanged(TObject* sender);
     void RefreshGlyphFromList();
+    // The bitmap becomes the glyph (and what a form description would store).
+    void TakeGlyph(const TBitmap& bitmap);
     void PointerEntered();
     void PointerLeft();
     void StartRepeat();
@@ -149,6 +185,10 @@ private:
     int imageIndex_ = 0;
     int listIndex_ = 0;
     bool useGlobalTimer_ = false;
+    uint8_t standardGlyphKind_ = 0;
+    // The glyph shows the action's picture (not one the button was given).
+    bool glyphFromAction_ = false;
+    TActionLink actionLink_{[this](TBasicAction& action) { ActionChange(action); }};
 };
 
 // The published button of every window.

@@ -1,5 +1,7 @@
 #include "widgets/KitCustomImageList.h"
 
+#include "widgets/KitGraph.h"
+
 int TKitCustomImageList::ImageCount(int listIndex) const
 {
     return ImageExists(listIndex, 0) ? 1 : 0;
@@ -35,4 +37,14 @@ void TKitCustomImageList::Draw(TCanvas& canvas, int x, int y, int listIndex, int
     if (!image.isNull()) {
         canvas.Draw(x, y, image);
     }
+}
+
+void TKitCustomImageList::DrawRect(TCanvas& canvas, const TRect& rect, int listIndex, int imageIndex, int32_t clipOffset,
+                                   unsigned flags) const
+{
+    const QImage image = ImageCopy(listIndex, imageIndex);
+    if (image.isNull()) return;
+    TBitmap picture;
+    picture.SetImage(image);
+    KitDrawBitmapClipped(canvas, rect, picture, clNone, clipOffset, flags);
 }

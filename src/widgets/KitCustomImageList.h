@@ -9,6 +9,8 @@
 
 #include <QImage>
 
+#include <cstdint>
+
 class TKitCustomImageList : public TKitCustomContainer {
 public:
     explicit TKitCustomImageList(TComponent* owner, TKitListKind kind = TKitListKind::lkImage)
@@ -35,4 +37,8 @@ public:
     virtual TColor Pixel(int listIndex, int imageIndex, int x, int y) const;
     // Draws the picture with its top-left corner at (x, y); nothing for a missing one.
     virtual void Draw(TCanvas& canvas, int x, int y, int listIndex, int imageIndex) const;
+    // Draws the picture into the rectangle with fill flags (tiled, centred, stretched: see
+    // KitDrawBitmap); nothing for a missing one.
+    virtual void DrawRect(TCanvas& canvas, const TRect& rect, int listIndex, int imageIndex, int32_t clipOffset,
+                          unsigned flags) const;
 };

@@ -1,6 +1,8 @@
 #include "widgets/KitDialogs.h"
 
 #include "platform/gui/StdCtrls.h"
+#include "widgets/KitEffects.h"
+#include "widgets/KitFormFill.h"
 
 namespace {
 
@@ -31,8 +33,13 @@ TRect ScreenBoundsOf(const TControl& control)
 void TKitBaseDialog::SetCaptionTitle(const std::string& value)
 {
     captionTitle_ = value;
-    if (form_ != nullptr) {
-        form_->SetCaption(value);
+    if (form_ == nullptr) return;
+    form_->SetCaption(value);
+    for (int i = 0; i < form_->ComponentCount(); ++i) {
+        if (auto* styler = dynamic_cast<TKitFormStyler*>(form_->Components(i))) {
+            styler->RepaintCaption();
+            break;
+        }
     }
 }
 
@@ -44,7 +51,7 @@ void TKitBaseDialog::Customize(TCustomForm& form)
 }
 
 TModalResult TKitBaseDialog::Run(TCustomForm& form, TControl* reference, const std::string& defaultCaption,
-                                 TButton* customButton)
+                                 TKitBack* back, TKitFormStyler* styler, TButton* customButton)
 {
     form.SetCaption(captionTitle_.empty() ? defaultCaption : captionTitle_);
     if (customButton != nullptr) {
@@ -69,6 +76,18 @@ TModalResult TKitBaseDialog::Run(TCustomForm& form, TControl* reference, const s
     } else if (Effect == TKitDlgEffect::deExplodeExt) {
         KitExplodeExt(form);
     }
+    if (styler != nullptr) {
+        styler->SetEnabled(CaptionFill);
+        styler->SetColors(Colors);
+        styler->SetOptions(styler->Options() | KitFormStyleBit(TKitFormStyleOption::fsCheckSystemGradient));
+    }
+    if (back != nullptr && ImageList() != nullptr) {
+        back->SetImageList(ImageList());
+        back->SetListIndex(ListIndex());
+        back->SetImageIndex(ImageIndex());
+        back->SetEnabled(true);
+    }
+    SetFormControlsXP(form, CtlXP);
     TFormRunGuard guard(form_, form);
     Customize(form);
     return form.ShowModal();

@@ -1,26 +1,31 @@
 #pragma once
 // TKitBaseDialog: the base of the kit's dialog components. Each descendant builds its window at
 // run time; the base gives it a caption, an optional custom button, a place relative to a
-// reference area and the hint lines, then shows it modally.
+// reference area, an opening effect, the caption gradient settings, a background picture from
+// its image list (ImageList, ListIndex, ImageIndex) and the themed switch of every control,
+// then shows it modally.
 
 #include "platform/classes/Components.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Classes.h"
-#include "widgets/KitBase.h"
+#include "widgets/KitContainerComponent.h"
 #include "widgets/KitPlacement.h"
 
 #include <cstdint>
 #include <string>
 
 class TButton;
+class TKitBack;
+class TKitFormStyler;
 
-class TKitBaseDialog : public TKitCustomComponent {
+class TKitBaseDialog : public TKitContainerComponent {
 public:
-    explicit TKitBaseDialog(TComponent* owner) : TKitCustomComponent(owner) {}
+    explicit TKitBaseDialog(TComponent* owner) : TKitContainerComponent(owner) {}
     const char* ClassName() const noexcept override { return "TKitBaseDialog"; }
 
     const std::string& CaptionTitle() const noexcept { return captionTitle_; }
-    // While the window is shown the new title becomes its caption at once.
+    // While the window is shown the new title becomes its caption at once and the window's
+    // caption styler reads it again.
     void SetCaptionTitle(const std::string& value);
     const TStringList& Hints() const noexcept { return hints_; }
     void SetHints(const TStrings& value) { hints_.Assign(value); }
@@ -48,8 +53,12 @@ protected:
     virtual void Customize(TCustomForm& form);
     // Shows the built window modally: caption (CaptionTitle, else `defaultCaption`), custom
     // button, placement within the reference control's bounds or the RelatePos area, opening
-    // effect, then OnCustomize and the modal loop. Answers the modal result.
-    TModalResult Run(TCustomForm& form, TControl* reference, const std::string& defaultCaption, TButton* customButton);
+    // effect; the styler is enabled exactly with CaptionFill and takes Colors; with an image
+    // list the back shows its picture; CtlXP goes to every control of the window; then
+    // OnCustomize and the modal loop. Answers the modal result. `back`, `styler` and
+    // `customButton` may be null.
+    TModalResult Run(TCustomForm& form, TControl* reference, const std::string& defaultCaption, TKitBack* back,
+                     TKitFormStyler* styler, TButton* customButton);
 
 private:
     std::string captionTitle_;

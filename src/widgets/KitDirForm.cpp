@@ -7,6 +7,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "widgets/KitCustomButton.h"
+#include "widgets/KitFormFill.h"
 #include "widgets/KitProcs.h"
 
 #include <filesystem>
@@ -41,6 +42,7 @@ void TKitDirForm::RegisterClass()
 {
     static const bool registered = [] {
         RegisterKitButtonClasses();
+        RegisterKitFormClasses();
         using F = TKitDirForm;
         TClassRegistration<F, TForm>("TKitDirForm")
             .Component()
@@ -66,6 +68,8 @@ void TKitDirForm::FormCreate(TObject*)
     CancelButton = Find<TKitButton>(*this, "CancelButton");
     CustomButton = Find<TKitButton>(*this, "CustomButton");
     NewFolderButton = Find<TKitButton>(*this, "NewFolderButton");
+    Styler = Find<TKitFormStyler>(*this, "Styler");
+    Back = Find<TKitBack>(*this, "Back");
     DirectoryList->OnOpenError = [this](const std::string&, const std::string& message) { ReportFolderError(message); };
     ShowCurrentFolder();
 }

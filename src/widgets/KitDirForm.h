@@ -11,7 +11,9 @@
 #include <functional>
 #include <string>
 
+class TKitBack;
 class TKitButton;
+class TKitFormStyler;
 
 class TKitDirForm : public TForm {
 public:
@@ -31,6 +33,9 @@ public:
     TKitButton* CancelButton = nullptr;
     TKitButton* CustomButton = nullptr;
     TKitButton* NewFolderButton = nullptr;
+    // Disabled until the dialog asks for a caption fill or a background picture.
+    TKitFormStyler* Styler = nullptr;
+    TKitBack* Back = nullptr;
 
     // Opens the folder, or else the nearest folder above it that can be listed, and chooses
     // its file system in the drive list.

@@ -91,7 +91,7 @@ bool TKitDirDlg::Execute()
             form.ReportFolderError(fault);
         }
     };
-    if (Run(form, nullptr, "Select Path...", form.CustomButton) != TModalResult::mrOk) {
+    if (Run(form, nullptr, "Select Path...", form.Back, form.Styler, form.CustomButton) != TModalResult::mrOk) {
         return false;
     }
     Path = form.DirectoryList->Directory();
@@ -282,6 +282,10 @@ void RegisterKitDialogClasses()
         RegisterEnum<TKitAboutVersionStyle>("TKitAboutVersionStyle", {"vsProg", "vsFileShort", "vsFileFull", "vsFileBuild"});
         using K = TKitBaseDialog;
         TClassRegistration<K, TComponent>("TKitBaseDialog")
+            .String("About", &K::About, &K::SetAbout)
+            .Reference("ImageList", &K::ImageList, &K::SetImageList)
+            .Integer("ImageIndex", &K::ImageIndex, [](K& d, int64_t v) { d.SetImageIndex(static_cast<int>(v)); })
+            .Integer("ListIndex", &K::ListIndex, [](K& d, int64_t v) { d.SetListIndex(static_cast<int>(v)); })
             .String("CaptionTitle", [](const K& d) { return d.CaptionTitle(); },
                     [](K& d, const std::string& v) { d.SetCaptionTitle(v); })
             .String("CustomButton", [](const K& d) { return d.CustomButton; },

@@ -3,6 +3,7 @@
 #include "platform/classes/PropertyRegistry.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiRegistration.h"
+#include "widgets/KitGraph.h"
 #include "widgets/KitRegistration.h"
 
 #include <QEvent>
@@ -174,25 +175,30 @@ TComponent* TKitCustomFormFill::BackChild(int index) const
 
 bool TKitBack::PaintBackground(TCanvas& canvas)
 {
-    if (PaintMode() == TKitPaintMode::pcControl && ImageList() != nullptr && ImageList()->ImageExists(ListIndex(), ImageIndex())) {
-        if (CacheBitmap()) {
-            const QSize size = FormClientSize();
-            if (!cached_ || cached_->size() != size) {
-                cached_ = std::make_unique<QImage>(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-                const auto* form = dynamic_cast<const TControl*>(Owner());
-                cached_->fill(ToQColor(form != nullptr ? form->Color() : clBtnFace));
-                QPainter painter(cached_.get());
-                TCanvas cacheCanvas;
-                TCanvasPaint scope(cacheCanvas, painter);
-                ImageList()->Draw(cacheCanvas, 0, 0, ListIndex(), ImageIndex());
-            }
-            canvas.Draw(0, 0, *cached_);
-        } else {
-            ImageList()->Draw(canvas, 0, 0, ListIndex(), ImageIndex());
-        }
+    if (PaintMode() != TKitPaintMode::pcControl || ImageList() == nullptr ||
+        !ImageList()->ImageExists(ListIndex(), ImageIndex())) {
+        return TKitCustomFormFill::PaintBackground(canvas);
+    }
+    // The picture is tiled over the whole client area; every screen here has more than 256
+    // colours, so the palette flag changes nothing.
+    const unsigned flags = kitFillTile | kitFillPalette;
+    const QSize size = FormClientSize();
+    const TRect area{0, 0, size.width(), size.height()};
+    if (!CacheBitmap()) {
+        ImageList()->DrawRect(canvas, area, ListIndex(), ImageIndex(), 0, flags);
         return true;
     }
-    return TKitCustomFormFill::PaintBackground(canvas);
+    if (!cached_ || cached_->size() != size.expandedTo(QSize(1, 1))) {
+        cached_ = std::make_unique<QImage>(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        const auto* form = dynamic_cast<const TControl*>(Owner());
+        cached_->fill(ToQColor(form != nullptr ? form->Color() : clBtnFace));
+        QPainter painter(cached_.get());
+        TCanvas cacheCanvas;
+        TCanvasPaint scope(cacheCanvas, painter);
+        ImageList()->DrawRect(cacheCanvas, area, ListIndex(), ImageIndex(), 0, flags);
+    }
+    canvas.Draw(0, 0, *cached_);
+    return true;
 }
 
 // ---- TKitFormStyler ---------------------------------------------------------------------------

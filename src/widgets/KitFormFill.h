@@ -104,8 +104,9 @@ class TKitBack : public TKitCustomFormFill {
 public:
     explicit TKitBack(TComponent* owner) : TKitCustomFormFill(owner) {}
     const char* ClassName() const noexcept override { return "TKitBack"; }
-    // In pcControl with a picture at (ListIndex, ImageIndex): draws it at the form's top-left
-    // corner (through the cached picture when CacheBitmap is set). Otherwise as the base does.
+    // In pcControl with a picture at (ListIndex, ImageIndex): tiles it over the form's client
+    // area from the top-left corner (through the cached picture when CacheBitmap is set).
+    // Otherwise as the base does.
     bool PaintBackground(TCanvas& canvas) override;
 };
 

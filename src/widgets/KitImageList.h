@@ -140,7 +140,7 @@ public:
     // False for a missing item.
     bool Masked(int listIndex) const;
     void DrawRect(TCanvas& canvas, const TRect& rect, int listIndex, int imageIndex, int32_t clipOffset,
-                  unsigned flags) const;
+                  unsigned flags) const override;
 
 protected:
     TKitListItem* CreateItem() override { return new TKitImageListItem(this); }

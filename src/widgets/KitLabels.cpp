@@ -338,6 +338,7 @@ void TKitCustomSimpleLabel::Click()
         return;
     default:
         TKitBaseLabel::Click();
+        if (!OnClick) actionLink_.Execute();
         return;
     }
 }
@@ -400,7 +401,8 @@ void RegisterKitLabelClasses()
                      [](S& label, int64_t value) { label.SetInActiveColor(static_cast<TColor>(value)); }, 0xFF0000)
             .Boolean("JumpUnderline", &S::JumpUnderline, &S::SetJumpUnderline, true)
             .Enum("JumpMode", &S::JumpMode, &S::SetJumpMode, TKitJumpModes::jmNone)
-            .Boolean("UseAsJump", &S::UseAsJump, &S::SetUseAsJump, false);
+            .Boolean("UseAsJump", &S::UseAsJump, &S::SetUseAsJump, false)
+            .Reference("Action", &S::Action, &S::SetAction);
         TClassRegistration<TKitSimpleLabel, S>("TKitSimpleLabel").Component();
         return true;
     }();

@@ -4,6 +4,7 @@
 // caption with a 3D effect, sizes itself to it and can be a link that opens a web or mail
 // address or starts a program.
 
+#include "platform/gui/Actions.h"
 #include "widgets/KitCaptions.h"
 #include "widgets/KitControl.h"
 
@@ -128,6 +129,11 @@ public:
     // Left-button presses on the link so far.
     int ClickCount() const noexcept { return clickCount_; }
 
+    // The action a click runs when the label has no OnClick of its own. Its caption, hint and
+    // state reach the label only in jmCustom: the other modes show their own link text.
+    TBasicAction* Action() const noexcept { return actionLink_.Action(); }
+    void SetAction(TBasicAction* action) { actionLink_.SetAction(action); }
+
     // jmInternet opens the link target (a caption with "@" as a mailto: address) and turns a
     // target that cannot be opened into a disabled plain label; jmApplication starts the
     // target; jmNone and jmCustom run the ordinary click.
@@ -156,6 +162,9 @@ private:
     TKitJumpModes jumpMode_ = TKitJumpModes::jmNone;
     int clickCount_ = 0;
     bool painting_ = false;
+    TActionLink actionLink_{[this](TBasicAction& action) {
+        if (jumpMode_ == TKitJumpModes::jmCustom) ApplyActionToControl(*this, action);
+    }};
 };
 
 class TKitSimpleLabel : public TKitCustomSimpleLabel {

@@ -1,11 +1,16 @@
 // The kit's about box: built at run time, shown modally, freed afterwards.
 
+#include "KitCanvasTestSupport.h"
+#include "KitTestPictureList.h"
 #include "KitTestSupport.h"
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/StdCtrls.h"
 #include "widgets/KitAbout.h"
+#include "widgets/KitCustomButton.h"
+#include "widgets/KitFormFill.h"
+#include "widgets/KitLabels.h"
 #include "widgets/KitSysIn.h"
 #include "platform/rtl/System.h"
 
@@ -48,12 +53,12 @@ Shown RunBox(TKitAboutDlg& box, bool clickCustom = false, const char* screenshot
         QTimer::singleShot(0, [&shown, form, clickCustom, screenshot] {
             shown.caption = form->Caption();
             for (int i = 0; i < form->ComponentCount(); ++i) {
-                if (auto* label = dynamic_cast<TLabel*>(form->Components(i)); label != nullptr && label->Visible()) {
+                if (auto* label = dynamic_cast<TKitSimpleLabel*>(form->Components(i)); label != nullptr && label->Visible()) {
                     shown.texts[label->Name()] = label->Caption();
                 }
             }
-            auto* custom = dynamic_cast<TButton*>(form->FindComponent("CustomButton"));
-            auto* ok = dynamic_cast<TButton*>(form->FindComponent("OKButton"));
+            auto* custom = dynamic_cast<TKitButton*>(form->FindComponent("CustomButton"));
+            auto* ok = dynamic_cast<TKitButton*>(form->FindComponent("OKButton"));
             shown.customVisible = custom->Visible();
             shown.okBottom = ok->Top() + ok->Height();
             shown.clientHeight = form->ClientHeight();
@@ -136,7 +141,7 @@ void Inspect(TKitAboutDlg& box, const std::function<void(TCustomForm&)>& look)
         ASSERT_NE(form, nullptr);
         QTimer::singleShot(0, [form, look] {
             look(*form);
-            dynamic_cast<TButton*>(form->FindComponent("OKButton"))->Click();
+            dynamic_cast<TKitButton*>(form->FindComponent("OKButton"))->Click();
         });
     };
     EXPECT_TRUE(box.Execute());
@@ -196,7 +201,7 @@ TEST(KitAboutDlg, IconStylesPlaceTheIconAndTheTextColumn)
         Inspect(box, [&](TCustomForm& form) {
             auto* image = dynamic_cast<TImage*>(form.FindComponent("IconImage"));
             ASSERT_NE(image, nullptr);
-            auto* title = dynamic_cast<TLabel*>(form.FindComponent("lbltitle"));
+            auto* title = dynamic_cast<TKitSimpleLabel*>(form.FindComponent("lbltitle"));
             EXPECT_EQ(image->Visible(), c.imageVisible);
             EXPECT_EQ(image->Hint(), "the icon");
             if (c.imageVisible) {
@@ -207,7 +212,7 @@ TEST(KitAboutDlg, IconStylesPlaceTheIconAndTheTextColumn)
             EXPECT_EQ(title->Top(), c.titleTop);
             EXPECT_EQ(form.ClientWidth(), c.clientWidth);
             // The version line starts below the icon.
-            auto* info = dynamic_cast<TLabel*>(form.FindComponent("lblinfo1"));
+            auto* info = dynamic_cast<TKitSimpleLabel*>(form.FindComponent("lblinfo1"));
             if (c.imageVisible) {
                 EXPECT_GE(info->Top(), image->Top() + image->Height());
             }
@@ -231,7 +236,7 @@ TEST(KitAboutDlg, ClickingTheLinksOpensThem)
     box.EMail = "support@example.org";
     Inspect(box, [](TCustomForm& form) {
         for (const char* name : {"lbljump", "lblemail"}) {
-            auto* link = dynamic_cast<TLabel*>(form.FindComponent(name));
+            auto* link = dynamic_cast<TKitSimpleLabel*>(form.FindComponent(name));
             ASSERT_NE(link, nullptr);
             EXPECT_EQ(link->Cursor(), TCursor::crHandPoint);
             link->Click();
@@ -254,6 +259,127 @@ TEST(KitAboutDlg, StandardStyleShowsAPlainBox)
     ASSERT_EQ(script.Records().size(), 1u);
     EXPECT_EQ(script.Records()[0].Caption, "Zentivor#2.5");
     EXPECT_EQ(script.Records()[0].Text, "Zentivor\r(c) authors");
+}
+
+TEST(KitAboutDlg, IsBuiltFromTheKitsControls)
+{
+    TestMainForm();
+    TKitAboutDlg box(nullptr);
+    box.Appname = "Zentivor";
+    box.AppNameSize = 20;
+    box.Jump = "https://zentivor.example.org/";
+    box.EMail = "support@example.org";
+    Inspect(box, [](TCustomForm& form) {
+        for (const char* name : {"OKButton", "CustomButton"}) {
+            EXPECT_NE(dynamic_cast<TKitButton*>(form.FindComponent(name)), nullptr) << name;
+        }
+        auto* title = dynamic_cast<TKitSimpleLabel*>(form.FindComponent("lbltitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->Font3D().Style(), TKitThreeDStyle::tdSunken);
+        EXPECT_EQ(title->Font().Name(), "Arial");
+        EXPECT_EQ(title->Font().Size(), 20);
+        EXPECT_TRUE(title->Font().Style().Contains(TFontStyle::fsBold));
+        for (const char* name : {"lbltitle", "lblversion", "lbldescription", "lblcopyright", "lblinfo1", "lblinfo2",
+                                 "lbljump", "lblemail"}) {
+            auto* label = dynamic_cast<TKitSimpleLabel*>(form.FindComponent(name));
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_TRUE(label->MultiLine()) << name;
+            EXPECT_FALSE(label->ShowAccelChar()) << name;
+        }
+        for (const char* name : {"lbljump", "lblemail"}) {
+            auto* link = dynamic_cast<TKitSimpleLabel*>(form.FindComponent(name));
+            EXPECT_EQ(link->JumpMode(), TKitJumpModes::jmInternet) << name;
+            EXPECT_EQ(link->Font().Color(), clBlue) << name;
+            EXPECT_TRUE(link->Font().Style().Contains(TFontStyle::fsUnderline)) << name;
+        }
+        auto* styler = dynamic_cast<TKitFormStyler*>(form.FindComponent("Styler"));
+        ASSERT_NE(styler, nullptr);
+        EXPECT_FALSE(styler->Enabled());
+        EXPECT_EQ(styler->Options(), KitFormStyleBit(TKitFormStyleOption::fsAdjustRect) |
+                                         KitFormStyleBit(TKitFormStyleOption::fsUseDefaultFont) |
+                                         KitFormStyleBit(TKitFormStyleOption::fsUseFormCaption) |
+                                         KitFormStyleBit(TKitFormStyleOption::fsCheckSystemGradient));
+        auto* back = dynamic_cast<TKitBack*>(form.FindComponent("Back"));
+        ASSERT_NE(back, nullptr);
+        EXPECT_FALSE(back->Enabled());
+    });
+}
+
+// What the dialog's settings make of the built window's styler, background and controls.
+TEST(KitAboutDlg, RunAppliesCaptionFillBackgroundAndTheThemedSwitch)
+{
+    TestMainForm();
+    TestQuarterPictureList list(nullptr);
+    const struct {
+        bool captionFill;
+        int colors;
+        bool withList;
+        bool ctlXP;
+    } cases[] = {
+        {true, 64, true, false},
+        {false, 32, false, true},
+    };
+    for (const auto& c : cases) {
+        TKitAboutDlg box(nullptr);
+        box.CaptionFill = c.captionFill;
+        box.Colors = static_cast<uint8_t>(c.colors);
+        box.CtlXP = c.ctlXP;
+        if (c.withList) box.SetImageList(&list);
+        Inspect(box, [&](TCustomForm& form) {
+            auto* styler = dynamic_cast<TKitFormStyler*>(form.FindComponent("Styler"));
+            EXPECT_EQ(styler->Enabled(), c.captionFill);
+            EXPECT_EQ(styler->Colors(), c.colors);
+            EXPECT_TRUE(styler->HasOption(TKitFormStyleOption::fsCheckSystemGradient));
+            auto* back = dynamic_cast<TKitBack*>(form.FindComponent("Back"));
+            EXPECT_EQ(back->Enabled(), c.withList);
+            EXPECT_EQ(back->ImageList(), c.withList ? &list : nullptr);
+            for (const char* name : {"OKButton", "lbltitle"}) {
+                auto* control = KitSupports<IKitXPControl>(form.FindComponent(name));
+                ASSERT_NE(control, nullptr) << name;
+                EXPECT_EQ(control->CtlXP(), c.ctlXP) << name;
+            }
+        });
+    }
+}
+
+TEST(KitAboutDlg, ALinkThatCannotBeOpenedIsDisabled)
+{
+    TestMainForm();
+    SetOpener([](const std::string&, const std::string&) { return false; });
+    TKitAboutDlg box(nullptr);
+    box.EMail = "support@example.org";
+    Inspect(box, [](TCustomForm& form) {
+        auto* link = dynamic_cast<TKitSimpleLabel*>(form.FindComponent("lblemail"));
+        link->Click();
+        EXPECT_FALSE(link->Enabled());
+        EXPECT_EQ(link->JumpMode(), TKitJumpModes::jmNone);
+    });
+    SetOpener(nullptr);
+}
+
+// The box as drawn, plain and over a tiled background picture; the system information line
+// shows a fixed text so that the picture does not depend on the machine.
+TEST(KitAboutDlg, LooksAsItsGoldenPictures)
+{
+    TestMainForm();
+    TestQuarterPictureList list(nullptr);
+    for (const bool withBackground : {false, true}) {
+        TKitAboutDlg box(nullptr);
+        box.Appname = "Zentivor";
+        box.Version = "Version 2.5.0.1";
+        box.Description = "Single-user issue tracker";
+        box.Copyright = "(c) the tracker's authors";
+        box.Jump = "https://zentivor.example.org/";
+        box.EMail = "support@example.org";
+        box.Icon.SetImage(TestIcon());
+        if (withBackground) box.SetImageList(&list);
+        Inspect(box, [&](TCustomForm& form) {
+            dynamic_cast<TKitSimpleLabel*>(form.FindComponent("lblinfo2"))->SetCaption("1024 KB\n4x Test CPU or compatible");
+            const QImage shown = form.Grab();
+            ExpectGolden(shown, withBackground ? "about-box-background" : "about-box");
+            SaveScreenshot(form, withBackground ? "about-background.png" : "about-kit.png");
+        });
+    }
 }
 
 }  // namespace

@@ -4,12 +4,17 @@
 
 #include "GuiTestSupport.h"
 #include "KitCanvasTestSupport.h"
+#include "KitTestPictureList.h"
 
 #include "platform/classes/FormReader.h"
+#include "platform/gui/Actions.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "widgets/KitClass.h"
 #include "widgets/KitCustomButton.h"
+#include "widgets/KitEffects.h"
+#include "widgets/KitFormFill.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -20,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -332,6 +338,190 @@ TEST_F(KitButton, StatesMatchTheirGoldenPicture)
     }
     EXPECT_EQ(combo->DrawState(), 0);
     ExpectGolden(sheet, "button-states");
+}
+
+// The see-through styles show the form's tiled background under their frame, hot and idle; the
+// classic style paints its face. Without a background picture the button's colour stands in.
+TEST_F(KitButton, TransparentStylesShowTheFormsBackground)
+{
+    RegisterKitFormClasses();
+    form->SetClientWidth(4 * 80 + 10);
+    form->SetClientHeight(2 * 35 + 10);
+    auto* list = new TestQuarterPictureList(form.get());
+    auto* back = new TKitBack(form.get());
+    back->SetCacheBitmap(true);
+    back->SetImageList(list);
+    const TKitUserButtonStyle styles[] = {TKitUserButtonStyle::ubsExplorer, TKitUserButtonStyle::ubsExplorerColored,
+                                          TKitUserButtonStyle::ubsOfficeTransp, TKitUserButtonStyle::ubsWin40};
+    std::vector<TKitButton*> hot;
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 2; ++row) {
+            auto* button = Make<TKitButton>("b" + std::to_string(column) + std::to_string(row), 5 + column * 80, 5 + row * 35);
+            button->Font().SetName("DejaVu Sans");
+            button->Font().SetSize(8);
+            button->SetCaption("Report");
+            button->SetButtonStyle(styles[column]);
+            EXPECT_EQ(button->TransparentBackground(), column < 3);
+            if (row == 1) hot.push_back(button);
+        }
+    }
+    for (TKitButton* button : hot) Enter(*button);
+    const QImage shown = form->Widget()->grab().toImage();
+    for (TKitButton* button : hot) Leave(*button);
+    ExpectGolden(shown, "button-transparent-styles");
+
+    // The explorer button at (5, 5) idle draws no face: the picture's red quarter at (5, 5) of
+    // the form shows at its corner.
+    EXPECT_EQ(KitPixelAt(shown, 6, 6), clRed);
+    // Without a picture the colour of the button fills it.
+    back->SetEnabled(false);
+    back->SetImageList(nullptr);
+    auto* lone = dynamic_cast<TKitButton*>(form->FindComponent("b00"));
+    lone->SetColor(clAqua);
+    const QImage plain = lone->Widget()->grab().toImage();
+    EXPECT_EQ(KitPixelAt(plain, 1, 1), clAqua);
+}
+
+// Buttons pass their parent's background on and take the form's themed switch.
+TEST_F(KitButton, ButtonsAreBackgroundProvidersAndThemedControls)
+{
+    RegisterKitFormClasses();
+    auto* list = new TestQuarterPictureList(form.get());
+    auto* back = new TKitBack(form.get());
+    back->SetCacheBitmap(true);
+    back->SetImageList(list);
+    auto* button = Make<TKitButton>("provider", 20, 10);
+    (void)form->Widget()->grab();  // paints the form, which builds the background picture
+    IKitBackground* provider = KitSupports<IKitBackground>(button);
+    ASSERT_NE(provider, nullptr);
+    EXPECT_TRUE(provider->HasBackBitmap());
+    EXPECT_EQ(provider->BackBitmap(), back->BackBitmap());
+    EXPECT_EQ(provider->BackOffset(QPoint(1, 2)), QPoint(21, 12));
+    EXPECT_FALSE(provider->IsTransparent());
+    EXPECT_EQ(provider->BackChildCount(), 0);
+
+    auto* other = Make<TKitButton>("other", 20, 50);
+    ASSERT_NE(KitSupports<IKitXPControl>(other), nullptr);
+    SetFormControlsXP(*form, false);
+    EXPECT_FALSE(button->CtlXP());
+    EXPECT_FALSE(other->CtlXP());
+    SetFormControlsXP(*form, true);
+    EXPECT_TRUE(button->CtlXP());
+    EXPECT_TRUE(other->CtlXP());
+}
+
+TEST_F(KitButton, OwnFontOrCaptionEffectsEndTheParentsFont)
+{
+    const struct {
+        const char* change;
+        std::function<void(TKitButton&)> apply;
+        bool parentFontAfter;
+    } cases[] = {
+        {"font size", [](TKitButton& b) { b.Font().SetSize(14); }, false},
+        {"caption effect", [](TKitButton& b) { b.FontFX().SetStyle(TKitThreeDStyle::tdRaised); }, false},
+        {"layout", [](TKitButton& b) { b.ButtonLayout().SetSpacing(6); }, true},
+        {"the form's font", [this](TKitButton&) { form->Font().SetSize(13); }, true},
+    };
+    for (const auto& c : cases) {
+        auto* button = Make<TKitButton>("follower");
+        button->SetParentFont(true);
+        c.apply(*button);
+        EXPECT_EQ(button->ParentFont(), c.parentFontAfter) << c.change;
+        delete button;
+    }
+    // The form's font reaches a button that still follows it.
+    auto* follower = Make<TKitButton>("follower");
+    follower->SetParentFont(true);
+    form->Font().SetSize(15);
+    EXPECT_EQ(follower->Font().Size(), 15);
+}
+
+// A 16 x 16 picture of an action list: blue with a white centre.
+QImage ActionPicture()
+{
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.fillRect(2, 2, 12, 12, Qt::blue);
+    return picture;
+}
+
+TEST_F(KitButton, AnActionGivesCaptionStateAndItsPicture)
+{
+    auto* images = new TImageList(form.get());
+    images->Add(ActionPicture());
+    auto* actions = new TActionList(form.get());
+    actions->SetImages(images);
+    auto* action = new TAction(form.get());
+    action->SetActionList(actions);
+    action->SetCaption("Refresh");
+    action->SetHint("Reads the tables again");
+    action->SetImageIndex(0);
+    int runs = 0;
+    action->OnExecute = [&](TObject*) { ++runs; };
+
+    auto* button = Make<TKitButton>("refresh");
+    button->SetAction(action);
+    EXPECT_EQ(button->Caption(), "Refresh");
+    EXPECT_EQ(button->Hint(), "Reads the tables again");
+    const QImage glyph = button->Glyph().Image();
+    ASSERT_EQ(glyph.size(), QSize(16, 16));
+    EXPECT_EQ(KitPixelAt(glyph, 0, 0), static_cast<TColor>(0xFF00FF));  // see-through around it
+    EXPECT_EQ(KitPixelAt(glyph, 8, 8), clBlue);
+
+    // Later changes of the action keep its picture; one without a picture clears it.
+    action->SetEnabled(false);
+    EXPECT_FALSE(button->Enabled());
+    EXPECT_FALSE(button->Glyph().Empty());
+    action->SetImageIndex(5);
+    EXPECT_TRUE(button->Glyph().Empty());
+    action->SetImageIndex(0);
+    EXPECT_FALSE(button->Glyph().Empty());
+
+    // A click runs the enabled action unless the button has a handler of its own.
+    action->SetEnabled(true);
+    button->Click();
+    EXPECT_EQ(runs, 1);
+    int own = 0;
+    button->OnClick = [&](TObject*) { ++own; };
+    button->Click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(own, 1);
+
+    // A glyph the button was given is not the action's to change.
+    auto* ownGlyph = Make<TKitButton>("ownglyph");
+    ownGlyph->SetGlyph(DiscGlyph());
+    ownGlyph->SetAction(action);
+    action->SetImageIndex(-1);
+    EXPECT_EQ(ownGlyph->Glyph().Image(), DiscGlyph().Image());
+
+    delete action;  // the buttons let go of a freed action
+    EXPECT_EQ(button->Action(), nullptr);
+    button->OnClick = nullptr;
+    button->Click();
+    EXPECT_EQ(runs, 1);
+}
+
+// A button with a built-in picture: the kit's arrow cell 2.
+class UpArrowButton : public TKitButton {
+public:
+    explicit UpArrowButton(TComponent* owner) : TKitButton(owner) { SetStandardGlyphKind(2); }
+};
+
+TEST_F(KitButton, AStandardGlyphIsLoadedOnFirstPaintAndKeptFromTheImageList)
+{
+    auto* button = new UpArrowButton(form.get());
+    button->SetParent(form.get());
+    EXPECT_TRUE(button->GlyphObject().Glyph().Empty());
+    (void)button->Widget()->grab();
+    TBitmap expected;
+    KitLoadArrowGlyph(expected, 2);
+    EXPECT_EQ(button->GlyphObject().Glyph().Image(), expected.Image());
+    EXPECT_TRUE(button->StoredGlyph().Empty());  // nothing for a form description to store
+
+    auto* list = new TestQuarterPictureList(form.get());
+    button->SetImageList(list);
+    EXPECT_EQ(button->GlyphObject().Glyph().Image(), expected.Image());
 }
 
 }  // namespace

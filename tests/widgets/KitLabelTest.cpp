@@ -5,8 +5,10 @@
 
 #include "GuiTestSupport.h"
 #include "KitCanvasTestSupport.h"
+#include "KitTestPictureList.h"
 
 #include "platform/classes/FormReader.h"
+#include "platform/gui/Actions.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/System.h"
 #include "widgets/KitClass.h"
@@ -327,7 +329,8 @@ TEST_F(KitLabel, BackFillPaintsThePictureOrLetsTheFormPaint)
 
     QImage shown = grab();
     EXPECT_EQ(KitPixelAt(shown, 5, 5), clRed);
-    EXPECT_EQ(KitPixelAt(shown, 35, 25), clWhite);
+    EXPECT_EQ(KitPixelAt(shown, 35, 25), clRed);  // tiled over the whole form
+    EXPECT_EQ(KitPixelAt(shown, form->ClientWidth() - 1, form->ClientHeight() - 1), clRed);
     EXPECT_FALSE(back->HasBackBitmap());
 
     back->SetCacheBitmap(true);
@@ -363,6 +366,76 @@ TEST_F(KitLabel, BackFillPaintsThePictureOrLetsTheFormPaint)
 
     delete list;  // the fill lets go of a freed list
     EXPECT_EQ(back->ImageList(), nullptr);
+}
+
+TEST_F(KitLabel, BackTilesItsPictureWithAndWithoutTheCache)
+{
+    form->SetClientWidth(100);
+    form->SetClientHeight(50);
+    auto* list = new TestQuarterPictureList(form.get());
+    auto* back = new TKitBack(form.get());
+    back->SetImageList(list);
+    const QImage direct = form->Widget()->grab().toImage();
+    back->SetCacheBitmap(true);
+    const QImage cached = form->Widget()->grab().toImage();
+    EXPECT_EQ(direct.convertToFormat(QImage::Format_RGB32), cached.convertToFormat(QImage::Format_RGB32));
+    ASSERT_TRUE(back->HasBackBitmap());
+    EXPECT_EQ(back->BackBitmap()->convertToFormat(QImage::Format_RGB32), cached.convertToFormat(QImage::Format_RGB32));
+    ExpectGolden(cached, "back-tiled");
+}
+
+TEST_F(KitLabel, AnActionReachesTheLabelOnlyInCustomJumpMode)
+{
+    TAction action(nullptr);
+    action.SetCaption("Run the report");
+    action.SetHint("Runs it");
+    int runs = 0;
+    action.OnExecute = [&](TObject*) { ++runs; };
+
+    auto* plain = Make("plain", "Plain text");
+    plain->SetAction(&action);
+    auto* custom = Make("custom", "Custom link");
+    custom->SetJumpMode(TKitJumpModes::jmCustom);
+    custom->SetAction(&action);
+    EXPECT_EQ(plain->Caption(), "Plain text");
+    EXPECT_EQ(custom->Caption(), "Run the report");
+    EXPECT_EQ(custom->Hint(), "Runs it");
+
+    action.SetEnabled(false);
+    EXPECT_TRUE(plain->Enabled());
+    EXPECT_FALSE(custom->Enabled());
+    action.SetEnabled(true);
+    EXPECT_TRUE(custom->Enabled());
+
+    // A click runs the action unless the label has a handler of its own; an internet link
+    // opens its target instead.
+    plain->Click();
+    custom->Click();
+    EXPECT_EQ(runs, 2);
+    int ownClicks = 0;
+    custom->OnClick = [&](TObject*) { ++ownClicks; };
+    custom->Click();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(ownClicks, 1);
+    auto* link = Make("link", "https://example.org");
+    link->SetJumpMode(TKitJumpModes::jmInternet);
+    link->SetAction(&action);
+    link->Click();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org"});
+}
+
+TEST_F(KitLabel, AFreedActionLeavesTheLabel)
+{
+    auto* label = Make("custom", "Custom link");
+    label->SetJumpMode(TKitJumpModes::jmCustom);
+    {
+        TAction action(nullptr);
+        label->SetAction(&action);
+        EXPECT_EQ(label->Action(), &action);
+    }
+    EXPECT_EQ(label->Action(), nullptr);
+    label->Click();  // nothing left to run
 }
 
 TEST_F(KitLabel, StylerKeepsTheFormsCaption)
