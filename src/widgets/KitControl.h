@@ -66,6 +66,9 @@ protected:
     // A setting changed: repaints unless updating, loading or being destroyed.
     virtual void SettingsChanged();
     bool WidgetEvent(QEvent* event) override;
+    // Kit controls paint their own background (an opaque one in Color), so the window never
+    // fills it: a transparent one shows what its parent painted.
+    int ColorRole() const override { return -1; }
 
 private:
     int updateCount_ = 0;
