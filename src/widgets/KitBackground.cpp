@@ -65,10 +65,15 @@ QPoint MapToParentBack(const TControl& control, QPoint point)
     return point;
 }
 
-QPoint KitParentBackOffset(const TControl& control, QPoint point)
+bool KitParentHasBackBitmap(const TControl& control)
 {
     const IKitBackground* provider = ParentBackProvider(control);
-    return provider != nullptr && provider->HasBackBitmap() ? MapToParentBack(control, point) : point;
+    return provider != nullptr && provider->HasBackBitmap();
+}
+
+QPoint KitParentBackOffset(const TControl& control, QPoint point)
+{
+    return KitParentHasBackBitmap(control) ? MapToParentBack(control, point) : point;
 }
 
 bool KitCopyParentBackground(const TControl& control, TCanvas& canvas, const TRect& dest)

@@ -72,6 +72,8 @@ bool ParentBackValid(const TControl& control);
 QPoint MapToParentBack(const TControl& control, QPoint point);
 // The palette of the parent's background when it is valid, else null.
 const TPalette* ParentBackPalette(const TControl& control);
+// The provider of the control's parent has a background picture.
+bool KitParentHasBackBitmap(const TControl& control);
 // A point of the control in its provider's background coordinates when the provider has a
 // background picture; unchanged otherwise.
 QPoint KitParentBackOffset(const TControl& control, QPoint point);

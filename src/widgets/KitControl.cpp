@@ -66,8 +66,7 @@ const QImage* TKitControl::BackBitmap() const
 
 bool TKitControl::HasBackBitmap() const
 {
-    const IKitBackground* provider = ParentBackProvider(*this);
-    return provider != nullptr && provider->HasBackBitmap();
+    return KitParentHasBackBitmap(*this);
 }
 
 bool TKitControl::CopyBackground(TCanvas& canvas, const TRect& dest)

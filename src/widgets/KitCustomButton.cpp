@@ -375,8 +375,7 @@ const QImage* TKitCustomButton::BackBitmap() const
 
 bool TKitCustomButton::HasBackBitmap() const
 {
-    const IKitBackground* provider = ParentBackProvider(*this);
-    return provider != nullptr && provider->HasBackBitmap();
+    return KitParentHasBackBitmap(*this);
 }
 
 bool TKitCustomButton::CopyBackground(TCanvas& canvas, const TRect& dest)

@@ -26,7 +26,7 @@ TEST_F(AboutCommand, HelpAndTrayMenusShowTheVersion)
         window.aboutdlg->OnCustomize = [&](TObject* sender) {
             auto* form = dynamic_cast<TCustomForm*>(sender);
             QTimer::singleShot(0, [&version, &icon, form] {
-                version = dynamic_cast<TLabel*>(form->FindComponent("lblversion"))->Caption();
+                version = dynamic_cast<TControl*>(form->FindComponent("lblversion"))->Caption();
                 auto* image = dynamic_cast<TImage*>(form->FindComponent("IconImage"));
                 icon = image->Visible() ? image->Picture().Image().size() : QSize();
                 const std::filesystem::path artifacts = std::filesystem::path(ZV_STAGE_DIR).parent_path() / "test-artifacts";
