@@ -14,6 +14,7 @@
 #include "widgets/KitSysIn.h"
 #include "platform/rtl/System.h"
 
+#include <QFont>
 #include <QImage>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -358,10 +359,13 @@ TEST(KitAboutDlg, ALinkThatCannotBeOpenedIsDisabled)
 }
 
 // The box as drawn, plain and over a tiled background picture; the system information line
-// shows a fixed text so that the picture does not depend on the machine.
+// shows a fixed text and the box's fonts are drawn in DejaVu Sans, so that the picture does not
+// depend on the machine.
 TEST(KitAboutDlg, LooksAsItsGoldenPictures)
 {
     TestMainForm();
+    QFont::insertSubstitution("Arial", "DejaVu Sans");
+    QFont::insertSubstitution("MS Sans Serif", "DejaVu Sans");
     TestQuarterPictureList list(nullptr);
     for (const bool withBackground : {false, true}) {
         TKitAboutDlg box(nullptr);
