@@ -270,7 +270,11 @@ TEST(KitAboutDlg, IsBuiltFromTheKitsControls)
     box.AppNameSize = 20;
     box.Jump = "https://zentivor.example.org/";
     box.EMail = "support@example.org";
-    Inspect(box, [](TCustomForm& form) {
+    Inspect(box, [&box](TCustomForm& form) {
+        // A new title while the box is shown is its caption at once, also for its styler.
+        box.SetCaptionTitle("About the tracker");
+        EXPECT_EQ(form.Caption(), "About the tracker");
+        EXPECT_EQ(dynamic_cast<TKitFormStyler*>(form.FindComponent("Styler"))->CaptionText(), "About the tracker");
         for (const char* name : {"OKButton", "CustomButton"}) {
             EXPECT_NE(dynamic_cast<TKitButton*>(form.FindComponent(name)), nullptr) << name;
         }
