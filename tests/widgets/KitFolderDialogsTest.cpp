@@ -1,5 +1,6 @@
 // The kit's folder-selection dialogs, driven through their window's own lists and buttons.
 
+#include "KitTestPictureList.h"
 #include "KitTestSupport.h"
 
 #include "platform/classes/FormParser.h"
@@ -9,6 +10,7 @@
 #include "widgets/KitCustomButton.h"
 #include "widgets/KitDirForm.h"
 #include "widgets/KitFolderDialogs.h"
+#include "widgets/KitFormFill.h"
 #include "widgets/KitProcs.h"
 
 #include <QComboBox>
@@ -358,6 +360,34 @@ TEST(KitDirDlg, HintsAndTheDriveList)
             emit drives.ComboWidget()->activated(root);
             EXPECT_EQ(form.DirectoryList->Directory(), "/");
         }
+        form.CancelButton->Click();
+    });
+    EXPECT_FALSE(dialog.Execute());
+}
+
+// The folder window carries the dialog's styler and background: a list gives it the picture.
+TEST(KitDirDlg, CaptionFillAndBackgroundPictureReachTheWindow)
+{
+    TestMainForm();
+    TempFolder temp;
+    TestQuarterPictureList list(nullptr);
+    TKitDirDlg dialog(nullptr);
+    dialog.InitialDir = temp.Path("Beta");
+    dialog.CaptionFill = true;
+    dialog.Colors = 100;
+    dialog.SetImageList(&list);
+    OnShown(dialog, [&](TKitDirForm& form) {
+        ASSERT_NE(form.Styler, nullptr);
+        ASSERT_NE(form.Back, nullptr);
+        EXPECT_TRUE(form.Styler->Enabled());
+        EXPECT_EQ(form.Styler->Colors(), 100);
+        EXPECT_TRUE(form.Back->Enabled());
+        EXPECT_EQ(form.Back->ImageList(), &list);
+        // Below the buttons at the right edge the tiled picture shows.
+        const QImage shown = form.Grab();
+        const int x = form.ClientWidth() - 2;
+        const int y = form.ClientHeight() - 2;
+        EXPECT_EQ(shown.pixelColor(x, y), list.ImageCopy(0, 0).pixelColor(x % 30, y % 20));
         form.CancelButton->Click();
     });
     EXPECT_FALSE(dialog.Execute());
