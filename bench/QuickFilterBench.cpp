@@ -7,7 +7,7 @@
 
 #include "TrackerBenchSupport.h"
 
-#include "app/Unit1.h"
+#include "app/main_window/MainWindow.h"
 #include "app/tables/TrackerTables.h"
 #include "dbf/XbDBFDataSet.h"
 #include "platform/gui/Dialogs.h"

@@ -5,8 +5,8 @@
 
 #include "TrackerBenchSupport.h"
 
-#include "app/Reports.h"
-#include "app/Unit1.h"
+#include "app/reports/Reports.h"
+#include "app/main_window/MainWindow.h"
 #include "app/tables/TrackerTables.h"
 #include "dbf/XbDBFDataSet.h"
 #include "platform/gui/Charts.h"

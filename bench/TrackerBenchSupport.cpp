@@ -1,6 +1,6 @@
 #include "TrackerBenchSupport.h"
 
-#include "app/Unit1.h"
+#include "app/main_window/MainWindow.h"
 #include "app/tables/EmptyDatabase.h"
 #include "dbf/XbDBFDataSet.h"
 #include "platform/gui/Forms.h"

@@ -32,8 +32,12 @@ endif()
 add_custom_target(zv_sanitize_tests)
 
 # moc runs only for folders that declare Qt meta-objects: it costs a scan step per target.
-function(zv_moc_if_needed target folder)
-  file(GLOB files ${CMAKE_SOURCE_DIR}/${folder}/*.h ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+function(zv_moc_if_needed target)
+  set(files "")
+  foreach(folder ${ARGN})
+    file(GLOB found ${CMAKE_SOURCE_DIR}/${folder}/*.h ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND files ${found})
+  endforeach()
   foreach(file ${files})
     file(STRINGS ${file} meta REGEX "Q_OBJECT|Q_GADGET")
     if(meta)
@@ -46,11 +50,26 @@ endfunction()
 # The staged program folder: the executable and everything that lies beside it.
 set(ZV_STAGE_DIR ${CMAKE_BINARY_DIR}/zentivor CACHE INTERNAL "")
 
-# zv_library(name folder [DEPS targets...] [EXCLUDE files...])
-# Every .cpp directly inside the folder belongs to the library.
+# The folder and its named subfolders, as paths below the source tree.
+function(zv_folders out folder)
+  set(folders ${folder})
+  foreach(sub ${ARGN})
+    list(APPEND folders ${folder}/${sub})
+  endforeach()
+  set(${out} ${folders} PARENT_SCOPE)
+endfunction()
+
+# zv_library(name folder [SUBFOLDERS names...] [DEPS targets...] [EXCLUDE files...])
+# Every .cpp directly inside the folder, and directly inside each named subfolder, belongs to the
+# library; EXCLUDE names files relative to the folder.
 function(zv_library name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "SUBFOLDERS;DEPS;EXCLUDE" ${ARGN})
+  zv_folders(folders ${folder} ${ARG_SUBFOLDERS})
+  set(sources "")
+  foreach(f ${folders})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${f}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
   foreach(ex ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${folder}/${ex})
   endforeach()
@@ -67,28 +86,38 @@ function(zv_library name folder)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     target_compile_options(${name} PRIVATE ${ZV_WARNINGS})
-    zv_moc_if_needed(${name} ${folder})
+    zv_moc_if_needed(${name} ${folders})
   endif()
 endfunction()
 
-# zv_test(name folder [WINDOWS] DEPS targets...): one GoogleTest executable for the .cpp files of
-# a test folder. WINDOWS marks tests that drive windows: they run in the ordinary build only
+# zv_test(name folder [WINDOWS] [SUBFOLDERS names...] DEPS targets...): one GoogleTest executable
+# for the .cpp files of a test folder and of its named subfolders, which find the folder's own
+# headers (shared test support) by their plain names. WINDOWS marks tests that drive windows: they run in the ordinary build only
 # (label "windows"); every other test executable also runs in the sanitizer build (label
 # "sanitize"). Test code is compiled at -O1: its speed does not matter, its build time does.
 function(zv_test name folder)
-  cmake_parse_arguments(ARG "WINDOWS" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  cmake_parse_arguments(ARG "WINDOWS" "" "SUBFOLDERS;DEPS" ${ARGN})
+  zv_folders(folders ${folder} ${ARG_SUBFOLDERS})
+  set(sources "")
+  foreach(f ${folders})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${f}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
+  if(ARG_SUBFOLDERS)
+    list(TRANSFORM folders PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE include_folders)
+    target_include_directories(${name} PRIVATE ${include_folders})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_options(${name} PRIVATE ${ZV_WARNINGS} -O1)
   target_compile_definitions(${name} PRIVATE
     ZV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ZV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/${folder}/data"
     ZV_STAGE_DIR="${ZV_STAGE_DIR}")
-  zv_moc_if_needed(${name} ${folder})
+  zv_moc_if_needed(${name} ${folders})
   if(ARG_WINDOWS)
     set(label windows)
   else()

@@ -3,7 +3,7 @@
 // folder of its own, its grids put the columns a user reads first at the front, and each
 // grid's columns are written by the grids' own layout writer, so the files read back like any
 // layout the program saved. Runs without a display.
-#include "app/Unit1.h"
+#include "app/main_window/MainWindow.h"
 #include "app/tables/EmptyDatabase.h"
 #include "platform/gui/DBGrids.h"
 #include "platform/gui/Dialogs.h"

@@ -7,7 +7,7 @@
 
 #include "GuiTestSupport.h"
 #include "../sysutil/SuTestSupport.h"
-#include "app/Unit1.h"
+#include "app/main_window/MainWindow.h"
 #include "app/tables/TrackerTables.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/rtl/IniFiles.h"

@@ -3,17 +3,17 @@
 #include "AppTestSupport.h"
 #include "TextFit.h"
 
-#include "app/Unit10.h"
-#include "app/Unit11.h"
-#include "app/Unit12.h"
-#include "app/Unit13.h"
-#include "app/Unit2.h"
-#include "app/Unit4.h"
-#include "app/Unit5.h"
-#include "app/Unit6.h"
-#include "app/Unit7.h"
-#include "app/Unit8.h"
-#include "app/Unit9.h"
+#include "app/editors/WorkTimeEditor.h"
+#include "app/dialogs/SettingsWindow.h"
+#include "app/dialogs/ProjectOwnershipDialog.h"
+#include "app/dialogs/CustomFilterDialog.h"
+#include "app/dialogs/SplashWindow.h"
+#include "app/editors/TicketEditor.h"
+#include "app/editors/SubTicketEditor.h"
+#include "app/editors/CodeEditor.h"
+#include "app/editors/ProjectEditor.h"
+#include "app/editors/ListEditor.h"
+#include "app/editors/ContactEditor.h"
 
 #include <gmock/gmock.h>
 

@@ -4,9 +4,9 @@
 #include "AppTestSupport.h"
 #include "TicketEditorSupport.h"
 
-#include "app/Unit11.h"
-#include "app/Unit12.h"
-#include "app/Unit13.h"
+#include "app/dialogs/SettingsWindow.h"
+#include "app/dialogs/ProjectOwnershipDialog.h"
+#include "app/dialogs/CustomFilterDialog.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Menus.h"
 #include "widgets/KitCustomButton.h"

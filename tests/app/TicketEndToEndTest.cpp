@@ -4,9 +4,9 @@
 
 #include "AppTestSupport.h"
 
-#include "app/Unit4.h"
-#include "app/Unit7.h"
-#include "app/Unit8.h"
+#include "app/editors/TicketEditor.h"
+#include "app/editors/ProjectEditor.h"
+#include "app/editors/ListEditor.h"
 #include "app/tables/TrackerTables.h"
 #include "dbf/XbDBFDataSet.h"
 #include "platform/db/Fields.h"
