@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,6 +62,38 @@ TEST_F(KitButtonsOnMainWindow, ButtonsAreKitButtonsAndThePictureIsKept)
     tabs->SetActivePage(dynamic_cast<TTabSheet*>(window.FindComponent("tab2")));
     TestApplication().ProcessMessages();
     SavePicture(window, "main-window-tickets");
+}
+
+// The command buttons of the statistics, contacts, lists and code pages show raised captions;
+// the buttons with a caption of words wrap it over several lines where it needs them.
+TEST_F(KitButtonsOnMainWindow, CommandButtonsCarryTheirCaptionLooks)
+{
+    Tmainfrm& window = Start();
+    std::vector<std::string> raised;
+    for (int i = 0; i < window.ComponentCount(); ++i) {
+        auto* button = dynamic_cast<TKitButton*>(window.Components(i));
+        if (button == nullptr) continue;
+        if (button->FontFX().Style() == TKitThreeDStyle::tdRaised) {
+            raised.push_back(button->Name());
+            // An effect read from the description is no font of the button's own.
+            EXPECT_TRUE(button->ParentFont()) << button->Name();
+        }
+        if (button->Caption().size() > 3) {
+            EXPECT_TRUE(button->MultiLine()) << button->Name();
+        }
+    }
+    std::sort(raised.begin(), raised.end());
+    const std::vector<std::string> expected = {
+        "addcodebtn", "addcontact", "addlist", "deletecodebtn", "deletecontact", "deletelist",
+        "editcodebtn", "editcontact", "editlist", "refreshreportbtn", "report1btn", "report2btn",
+        "report3btn", "report4btn", "report5btn", "report6btn", "report7btn", "report8btn"};
+    EXPECT_EQ(raised, expected);
+    window.Show();
+    auto* tabs = dynamic_cast<TPageControl*>(window.FindComponent("tabs"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->SetActivePage(dynamic_cast<TTabSheet*>(window.FindComponent("tab4")));
+    TestApplication().ProcessMessages();
+    SavePicture(window, "main-window-statistics");
 }
 
 class KitButtonsOnTicketEditor : public TicketEditorFixture {};
