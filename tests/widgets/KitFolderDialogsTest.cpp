@@ -4,6 +4,7 @@
 #include "KitTestSupport.h"
 
 #include "platform/classes/FormParser.h"
+#include "platform/classes/FormReader.h"
 #include "platform/classes/PropertyRegistry.h"
 #include "platform/gui/Dialogs.h"
 #include "widgets/KitAbout.h"
@@ -12,6 +13,7 @@
 #include "widgets/KitFolderDialogs.h"
 #include "widgets/KitFormFill.h"
 #include "widgets/KitProcs.h"
+#include "widgets/KitRegistration.h"
 
 #include <QComboBox>
 #include <QTimer>
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -576,6 +579,35 @@ TEST(KitFolderDialogs, FormDescriptionSetsTheirProperties)
         EXPECT_NE(FindPublishedProperty(about, name), nullptr) << name;
     }
     EXPECT_NE(FindPublishedProperty(dir, "Hints"), nullptr);
+}
+
+// A dialog described in a form takes its background picture's list and indexes from there.
+TEST(KitFolderDialogs, FormDescriptionGivesTheDialogItsPictureList)
+{
+    TestApplication();
+    RegisterKitDialogClasses();
+    RegisterKitClasses();
+    const std::string text = "object form: TForm\n"
+                             "  object pictures: TKitImageList\n"
+                             "  end\n"
+                             "  object about: TKitAboutDlg\n"
+                             "    ImageList = pictures\n"
+                             "    ImageIndex = 2\n"
+                             "    ListIndex = 1\n"
+                             "    CaptionFill = True\n"
+                             "  end\n"
+                             "end\n";
+    std::unique_ptr<TComponent> root(CreateComponentFromText(text, "form.form", nullptr));
+    auto* about = dynamic_cast<TKitAboutDlg*>(root->FindComponent("about"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->ImageList(), root->FindComponent("pictures"));
+    EXPECT_EQ(about->ImageIndex(), 2);
+    EXPECT_EQ(about->ListIndex(), 1);
+    EXPECT_TRUE(about->CaptionFill);
+    about->SetImageIndex(-1);  // ignored
+    EXPECT_EQ(about->ImageIndex(), 2);
+    delete root->FindComponent("pictures");  // the dialog lets go of a freed list
+    EXPECT_EQ(about->ImageList(), nullptr);
 }
 
 }  // namespace
