@@ -86,6 +86,7 @@ void TXbSmartDBF::SetSetDeleted(bool value)
     }
     CheckBrowseMode();
     setDeleted_ = value;
+    NoteTableChanged();
     Refresh();
 }
 
@@ -112,6 +113,7 @@ void TXbSmartDBF::InternalOpen()
     headerLocked_ = lobLocked_ = fileLocked_ = false;
     lockedRecords_.clear();
     knownFileSize_ = -1;
+    NoteTableChanged();
     CloseLobFile();
 
     PrepareTableStream();
@@ -506,6 +508,7 @@ void TXbSmartDBF::ReleaseOpenResources() noexcept
     CloseLobFile();
     tableStream_->CloseStream();
     open_ = false;
+    NoteTableChanged();
 }
 
 void TXbSmartDBF::InternalCloseTable()

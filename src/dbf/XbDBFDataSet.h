@@ -165,6 +165,22 @@ public:
     // table and one over the filtered records. False, without visiting, where VisitShownRecords
     // is false.
     bool VisitRecordsMarkingFiltered(const std::function<void(bool accepted)>& visit);
+    // The same visit, telling `visit` whether the Filter text accepts the record whether or not
+    // the filter is switched on (as FindFirst tests it; true for every record when the text is
+    // empty). Where the filter runs as tests on the record bytes, the pass leaves the table
+    // knowing where the text's first record is: switching the filter on afterwards, or going
+    // to its first record, finds it without a search (see ChangeStamp). False, without
+    // visiting, where VisitShownRecords is false.
+    bool VisitRecordsMarkingFilterText(const std::function<void(bool accepted)>& visit);
+
+    // A number that changes with everything that may change the records the table reads or
+    // which of them it shows: opening, closing, every record or memo this table writes, a pack
+    // and SetDeleted; no number is given twice, also across tables. It sees every change only
+    // while KnowsEveryChange(): other users of a shared table change it unseen.
+    uint64_t ChangeStamp() const noexcept { return changeStamp_; }
+    // The table's file is open for this table alone to write (opened exclusively or deny-write,
+    // a file of its own).
+    bool KnowsEveryChange() const;
 
     // ---- master-detail link (XbDBFMasterLink.cpp). With MasterFields (";"-separated names
     // of fields the master and this table share) the table shows the records whose key equals
@@ -515,13 +531,67 @@ private:
     // window then holds what it held).
     int ShowPieceForward(uint32_t firstRecNo);
     // The visits above: every record in the file, read through the read-ahead piece, that the
-    // acceptance test shows (without the filter when markFiltered, the filter's verdict then
-    // passed to `visit`; with it otherwise, `visit` then always told true).
-    bool VisitPieceRecords(bool markFiltered, const std::function<void(bool accepted)>& visit);
+    // acceptance test shows: with the filter in force when Shown (`visit` then always told
+    // true), else without the filter, `visit` told the verdict of the filter in force
+    // (Filtered) or of the Filter text (FilterText).
+    enum class TVisitMarks { Shown, Filtered, FilterText };
+    bool VisitPieceRecords(TVisitMarks marks, const std::function<void(bool accepted)>& visit);
     // A parsed filter expression is ready and the Filter text is not empty (an empty text
     // filters nothing, whatever was parsed before it); its value for the record under test.
     bool FilterReady() const noexcept;
     bool EvaluateFilter();
+
+    // ---- what the table knows of the start of its filtered view (XbDBFFilterStart.cpp)
+    // Records 1 to Rejected are not shown under the compiled filter made from Filter and
+    // Options (with OEM, TrimCType and SetDeleted as they were then) while the change stamp is
+    // Stamp; Settled when nothing more is to be learnt: record Rejected + 1 is shown, or
+    // (AllRejected) no record is. Learnt by a pass over the table and by any test of the records
+    // in their order from the first; used to step over the known records instead of reading
+    // them, only while the table knows of every change to its file. A filter whose verdict rests
+    // on anything but the record bytes (functions of the date, OnFilterRecord) is never compiled
+    // or is tested at use.
+    struct TFilterStart {
+        uint64_t Stamp = 0;
+        std::string Filter;
+        TFilterOptions Options;
+        bool Oem = false;
+        bool TrimCType = false;
+        bool SetDeleted = false;
+        uint32_t Rejected = 0;
+        bool Settled = false;
+        bool AllRejected = false;
+    };
+    // A new table stamp: everything learnt of the records is forgotten.
+    void NoteTableChanged() noexcept;
+    // An empty TFilterStart for the compiled filter of the table as it is now.
+    TFilterStart NewFilterStart() const;
+    // `start` is about the compiled filter of the table as it is now.
+    bool FilterStartMatches(const TFilterStart& start) const noexcept;
+    // Works out filterStartInForce_ again after the filter, its switch or the stamp changed.
+    void UpdateFilterStartInForce() noexcept;
+    // A verdict of the filtered view on record recNo, reached in record order.
+    void NoteVerdict(uint32_t recNo, bool shown) noexcept
+    {
+        if (recNo == filterStart_.Rejected + 1 && !filterStart_.Settled && VerdictsTeach())
+            LearnVerdict(shown);
+    }
+    bool VerdictsTeach() const noexcept;
+    void LearnVerdict(bool shown) noexcept;
+    // A forward step of the filtered view that found no record after the window's last.
+    void NoteEndOfTable() noexcept;
+    // Before a step of the filtered view: when the step would land on a record known not to
+    // be shown, moves the window past the known records (forward) or to its start (back,
+    // `result` then grBOF) and, forward past every record when none is shown, to its end
+    // (`result` grEOF); true when the fetch ends with `result`.
+    bool StepOverKnownStart(bool forward, TGetResult& result);
+    bool FilterStartUsable() const;
+    // The record number a forward or backward step of the window in record order comes to;
+    // 0 when there is none before.
+    uint32_t NextStepRecord() const noexcept;
+    uint32_t PriorStepRecord() const noexcept;
+    // The window filled forward from recNo, positioned before it (as WindowGoFirst before
+    // record 1).
+    void WindowGoBefore(uint32_t recNo);
 
     std::unique_ptr<TTableFlag> foxTableFlag_;
     std::unique_ptr<TProxyStream> tableStream_;
@@ -538,6 +608,13 @@ private:
     std::vector<TXbExprFieldInfo> exprFields_;
     bool filterReady_ = false;
     TXbDBFCompiledFilter compiledFilter_;
+    // The Filter text and options the ready filter was made from.
+    std::string preparedFilter_;
+    TFilterOptions preparedOptions_;
+    uint64_t changeStamp_ = 0;
+    TFilterStart filterStart_;
+    // filterStart_ is about the filter in force, and the filter is switched on.
+    bool filterStartInForce_ = false;
 
     xBaseVersion dbfVersion_ = xBaseVersion::xBaseIII;
     int lobBlockSize_ = 512;

@@ -161,17 +161,25 @@ Variant TXbSmartDBF::ExprFieldValue(int field, bool keepTrailingBlanks)
 void TXbSmartDBF::PrepareFilter()
 {
     filterReady_ = false;
+    filterStartInForce_ = false;
     compiledFilter_.Clear();
     if (Filter().empty())
         return;
     filterParser_->SetFilterExpression(Filter(), FilterOptions());
     compiledFilter_.Compile(*filterParser_, fieldMap_);
     filterReady_ = true;
+    preparedFilter_ = Filter();
+    preparedOptions_ = FilterOptions();
+    // What was learnt of this filter's start stays while it is the same filter.
+    if (FilterCompiled() && !FilterStartMatches(filterStart_))
+        filterStart_ = NewFilterStart();
+    UpdateFilterStartInForce();
 }
 
 void TXbSmartDBF::ReleaseFilter() noexcept
 {
     filterReady_ = false;
+    filterStartInForce_ = false;
     compiledFilter_.Clear();
 }
 

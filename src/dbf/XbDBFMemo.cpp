@@ -282,6 +282,7 @@ void TXbSmartDBF::WriteLob(TXbDBTStream& stream, TField& field)
     if (!LockLob(lob))
         throw Exception("TXbSmartDBF.WriteLob: Can not lock memo file.");
     TLobLockGuard unlock(*this, lob);
+    NoteTableChanged();
 
     // The contents as stored: text in the stored code page.
     std::vector<uint8_t> data(static_cast<size_t>(stream.Size()));

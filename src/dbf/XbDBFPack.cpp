@@ -526,6 +526,7 @@ int TXbSmartDBF::Pack(bool)
         TXbSmartDBF& table;
         ~THeaderUnlock() { table.UnlockHeader(); }
     } unlockHeader{*this};
+    NoteTableChanged();
 
     const int perBlock = recordSize_ > 0 ? BufferSize / recordSize_ : 0;
     if (perBlock <= 0)
@@ -708,6 +709,7 @@ int TXbSmartDBF::Pack(bool)
     }
     rebuild.Commit();
 
+    NoteTableChanged();
     changedSinceOpen_ = true;
     // The file is shorter now, and its header holds the packed count.
     knownFileSize_ = -1;

@@ -194,6 +194,7 @@ void TXbSmartDBF::WriteRecordImage(uint32_t recNo, const uint8_t* image, bool ov
         data = cryptCopy_.Data();
     }
     bulkCount_ = 0;
+    NoteTableChanged();
     const int64_t offset = headerSize_ + static_cast<int64_t>(recNo - 1) * recordSize_;
     const std::string note = overwrites && RewriteNeedsNote(recNo) ? WriteRewriteNote(offset, data) : std::string();
     const bool written =

@@ -457,17 +457,32 @@ bool TXbSmartDBF::SlotAccepted(bool useFilter)
 
 TGetResult TXbSmartDBF::FetchRecord(TRecordBuffer buffer, TGetMode mode, bool)
 {
-    const bool testing = (Filtered() && (OnFilterRecord || FilterReady())) || setDeleted_;
+    const bool filtering = Filtered() && (OnFilterRecord || FilterReady());
+    const bool testing = filtering || setDeleted_;
+    // What the table knows of the filtered view's start may save reading the records it
+    // leaves out; once per fetch, before its first step.
+    const bool startKnown = filtering && filterStartInForce_;
     TGetResult result = TGetResult::grOK;
+    if (startKnown && mode != TGetMode::gmCurrent && StepOverKnownStart(mode == TGetMode::gmNext, result)) {
+        InternalBlankRecord(buffer);
+        WriteBookmarkFlag(buffer, result == TGetResult::grBOF ? TBookmarkFlag::bfBOF : TBookmarkFlag::bfEOF);
+        return result;
+    }
     for (;;) {
         switch (mode) {
         case TGetMode::gmNext: result = WindowStepForward() ? TGetResult::grOK : TGetResult::grEOF; break;
         case TGetMode::gmPrior: result = WindowStepBack() ? TGetResult::grOK : TGetResult::grBOF; break;
         case TGetMode::gmCurrent: result = bofMark_ || eofMark_ ? TGetResult::grError : TGetResult::grOK; break;
         }
-        if (result != TGetResult::grOK || !testing)
+        if (result != TGetResult::grOK || !testing) {
+            if (startKnown && result == TGetResult::grEOF)
+                NoteEndOfTable();
             break;
-        if ((!Filtered() || (!OnFilterRecord && !FilterReady())) ? SlotAcceptedUnfiltered() : SlotAccepted(true))
+        }
+        const bool shown = filtering ? SlotAccepted(true) : SlotAcceptedUnfiltered();
+        if (startKnown)
+            NoteVerdict(WindowRecordNumber(), shown);
+        if (shown)
             break;
         if (mode == TGetMode::gmCurrent) {
             result = TGetResult::grError;
@@ -505,23 +520,35 @@ bool TXbSmartDBF::IsRecordAccepted(uint32_t recNo)
 
 bool TXbSmartDBF::VisitShownRecords(const std::function<void()>& visit)
 {
-    return VisitPieceRecords(false, [&visit](bool) { visit(); });
+    return VisitPieceRecords(TVisitMarks::Shown, [&visit](bool) { visit(); });
 }
 
 bool TXbSmartDBF::VisitRecordsMarkingFiltered(const std::function<void(bool accepted)>& visit)
 {
-    return VisitPieceRecords(true, visit);
+    return VisitPieceRecords(TVisitMarks::Filtered, visit);
 }
 
-bool TXbSmartDBF::VisitPieceRecords(bool markFiltered, const std::function<void(bool accepted)>& visit)
+bool TXbSmartDBF::VisitRecordsMarkingFilterText(const std::function<void(bool accepted)>& visit)
+{
+    return VisitPieceRecords(TVisitMarks::FilterText, visit);
+}
+
+bool TXbSmartDBF::VisitPieceRecords(TVisitMarks marks, const std::function<void(bool accepted)>& visit)
 {
     if (!Active() || State() != TDataSetState::dsBrowse || bulk_.Data() == nullptr || NavigationIndex() != nullptr ||
         OnFilterRecord || CalcFieldsSize() > 0 || forcedRecord_ != nullptr)
         return false;
+    // The Filter text is tested as FindFirst tests it when the filter is off.
+    if (marks == TVisitMarks::FilterText && !Filtered() && !Filter().empty())
+        PrepareFilter();
     // The same tests a step of the cursor makes.
     const bool filtering = Filtered() && FilterReady();
-    const bool testingShown = markFiltered ? setDeleted_ : filtering || setDeleted_;
-    const bool marking = markFiltered && filtering;
+    const bool testingShown = marks == TVisitMarks::Shown ? filtering || setDeleted_ : setDeleted_;
+    const bool marking = marks == TVisitMarks::FilterText ? FilterReady() : marks == TVisitMarks::Filtered && filtering;
+    // Every record's verdict under the compiled filter is known on the way: the pass learns
+    // where the filter's first record is.
+    const bool learning = (marks == TVisitMarks::Shown ? filtering : marking) && FilterCompiled();
+    TFilterStart learnt = learning ? NewFilterStart() : TFilterStart{};
     struct TPieceDrop {
         TXbSmartDBF& table;
         ~TPieceDrop()
@@ -537,14 +564,29 @@ bool TXbSmartDBF::VisitPieceRecords(bool markFiltered, const std::function<void(
         const int count = bulkCount_;
         for (int i = 0; i < count; ++i) {
             uint8_t* image = bulk_.Data() + static_cast<size_t>(i) * recordSize_;
-            if (testingShown && !RecordAccepted(image, !markFiltered && Filtered()))
+            if (testingShown && !RecordAccepted(image, marks == TVisitMarks::Shown && Filtered())) {
+                if (learning && !learnt.Settled)
+                    learnt.Rejected = bulkFirst_ + static_cast<uint32_t>(i);
                 continue;
+            }
             const bool accepted = !marking || RecordAccepted(image, true);
+            if (learning && !learnt.Settled) {
+                if (accepted)
+                    learnt.Settled = true;
+                else
+                    learnt.Rejected = bulkFirst_ + static_cast<uint32_t>(i);
+            }
             forcedRecord_ = image;
             visit(accepted);
             forcedRecord_ = nullptr;
         }
         next = bulkFirst_ + static_cast<uint32_t>(count);
+    }
+    if (learning) {
+        if (!learnt.Settled)
+            learnt.Settled = learnt.AllRejected = true;
+        filterStart_ = learnt;
+        UpdateFilterStartInForce();
     }
     return true;
 }
@@ -718,6 +760,7 @@ void TXbSmartDBF::SetFilterActive(bool value)
     if (value == Filtered())
         return;
     TDataSet::SetFilterActive(value);
+    UpdateFilterStartInForce();
     Refresh();
 }
 
