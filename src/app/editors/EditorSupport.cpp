@@ -258,6 +258,30 @@ void VisitRecordsAndFiltered(TDataSet& table, const std::function<void()>& every
     }
 }
 
+void VisitRecordsAndFilterText(TDataSet& table, const std::function<void()>& everyRecord,
+                               const std::function<void()>& accepted)
+{
+    if (auto* dbf = dynamic_cast<TXbSmartDBF*>(&table);
+        dbf != nullptr && dbf->VisitRecordsMarkingFilterText([&](bool filterAccepts) {
+            everyRecord();
+            if (filterAccepts) {
+                accepted();
+            }
+        })) {
+        return;
+    }
+    TWholeTableWalk walk(table);
+    for (table.First(); !table.Eof(); table.Next()) {
+        everyRecord();
+    }
+    table.SetFiltered(true);
+    for (table.First(); !table.Eof(); table.Next()) {
+        accepted();
+    }
+    table.SetFiltered(false);
+    walk.Restore();
+}
+
 TWholeTableWalk::TWholeTableWalk(TDataSet& table)
     : table_(table), recordNumber_(table.RecNo()), wasFiltered_(table.Filtered())
 {

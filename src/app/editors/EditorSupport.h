@@ -78,6 +78,14 @@ void VisitRecords(TDataSet& table, const std::function<void()>& visit);
 void VisitRecordsAndFiltered(TDataSet& table, const std::function<void()>& everyRecord,
                              const std::function<void()>& filtered);
 
+// The same two walks with the table's Filter text in the place of the filter in force, whether
+// or not it is switched on: `accepted` runs for each record the text accepts. A table of the
+// tracker's engine is read once, and then knows where the text's first record is (switching
+// the filter on finds it without a search); any other table is walked without its filter, then
+// with it switched on. The filter's switch and the record are given back.
+void VisitRecordsAndFilterText(TDataSet& table, const std::function<void()>& everyRecord,
+                               const std::function<void()>& accepted);
+
 // A walk over the whole table: its filter is switched off, and the filter and the record are
 // given back by Restore, or when the walk ends without it (also when it ends with an error).
 class TWholeTableWalk {

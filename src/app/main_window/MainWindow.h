@@ -422,6 +422,11 @@ public:
 
     // ---- quick filter and table filters (MainWindowFilters.cpp)
     void fieldlistChange(TObject* sender);
+    // What fieldlistChange does: the active project's tickets, and the values of the chosen
+    // column among them. With `readTicketsAhead` the same pass over the tickets also counts the
+    // project's open tickets and lists every ticket's project for a CountOpenTickets that
+    // follows (the start-up's steps), even without a column.
+    void ListQuickFilterValues(bool readTicketsAhead);
     void filtervalueChange(TObject* sender);
     void RemoveFilter1Click(TObject* sender);
     void Completedgreen1Click(TObject* sender);
@@ -479,6 +484,24 @@ private:
     void OpenWebLink(TDataSet& table, int position);
     void DrawStateCell(TDBGrid& grid, const TRect& rect, TColumn* column, int icon, int attachmentPosition);
     void ClearQuickFilterValues();
+    // What one pass over the ticket table finds for a project filter (MainWindowTicketSummary.cpp):
+    // the open tickets among the project's, every ticket's project and the values of one column
+    // among the project's tickets, kept while the table is unchanged, so that steps that follow
+    // one another (the quick filter's values, the open-ticket count) read the table once.
+    struct TTicketSummary {
+        uint64_t Stamp = 0;    // the ticket table's change stamp when it was read
+        std::string Filter;    // the project filter it is of
+        int OpenTickets = 0;
+        bool HasProjects = false;
+        TStringList Projects;  // each once, letter case ignored, in order of first appearance
+        std::string Column;    // whose values are listed; empty for none
+        TStringList Values;    // the same for the column's texts that are not empty
+    };
+    // Makes the summary current for the Filter text of the ticket table (set by the caller),
+    // with the values of `column` (when it names a field) and, with `withProjects`, every
+    // ticket's project: reads the table unless the summary kept is current. The table's filter
+    // and record are as they were.
+    const TTicketSummary& ReadTicketSummary(const std::string& column, bool withProjects);
     void FindComponents();
     void CreateTables();
     void CreateAdministrationComponents();
@@ -515,4 +538,5 @@ private:
     std::vector<TDBGrid*> grids_;
     TLoadedState loaded_;
     std::vector<std::string> builtInMessages_;  // the message table as the form gives it
+    std::unique_ptr<TTicketSummary> ticketSummary_;
 };

@@ -78,25 +78,69 @@ void Tmainfrm::ClearQuickFilterValues()
 
 void Tmainfrm::fieldlistChange(TObject*)
 {
+    ListQuickFilterValues(false);
+}
+
+void Tmainfrm::ListQuickFilterValues(bool readTicketsAhead)
+{
     if (!maindb->Active()) {
         return;
     }
-    ApplyFilter(*maindb, ProjectFilter());
-    ClearQuickFilterValues();
     const std::string column = fieldlist->Text();
+    // The project's tickets as ApplyFilter sets them, with the pass over the tickets made before
+    // the filter is switched on: the table then knows where the project's first ticket is, and
+    // neither the switch nor the move to the first ticket searches for it.
+    maindb->SetFiltered(false);
+    maindb->SetFilter(ProjectFilter());
+    const TTicketSummary* summary = nullptr;
+    if (!column.empty() || readTicketsAhead) {
+        try {
+            summary = &ReadTicketSummary(column, readTicketsAhead);
+        } catch (...) {
+            // Where a pass that fails leaves the window: the project's tickets shown, no values.
+            maindb->SetFiltered(true);
+            ClearQuickFilterValues();
+            throw;
+        }
+    }
+    maindb->SetFiltered(true);
+    // The distinct values of the column among the project's tickets, in order of appearance.
+    // A list that holds them already (the same column listed again, nothing changed since)
+    // stays as it is.
+    TStrings& items = filtervalue->Items();
+    const bool listed = summary != nullptr && !column.empty() && summary->Column == column &&
+                        items.Count() == summary->Values.Count() && [&] {
+                            for (int i = 0; i < items.Count(); ++i) {
+                                if (items[i] != summary->Values[i]) {
+                                    return false;
+                                }
+                            }
+                            return true;
+                        }();
+    if (listed) {
+        filtervalue->SetItemIndex(-1);
+        filtervalue->SetText("");
+    } else {
+        ClearQuickFilterValues();
+    }
     if (column.empty()) {
         return;
     }
-    // The distinct values of the column among the project's tickets, in order of appearance.
-    TField* field = maindb->FieldByName(column);
-    TUniqueTexts values(filtervalue->Items());
-    TControlsOff controlsOff(*maindb);
-    VisitRecords(*maindb, [&] {
-        const std::string text = field->AsString();
-        if (!text.empty()) {
-            values.Add(text);
+    maindb->FieldByName(column);  // a column the table lacks is refused here
+    if (!listed && summary != nullptr) {
+        // One update of the list for all of them.
+        items.BeginUpdate();
+        try {
+            for (int i = 0; i < summary->Values.Count(); ++i) {
+                items.Add(summary->Values[i]);
+            }
+        } catch (...) {
+            items.EndUpdate();
+            throw;
         }
-    });
+        items.EndUpdate();
+    }
+    TControlsOff controlsOff(*maindb);
     maindb->First();
 }
 

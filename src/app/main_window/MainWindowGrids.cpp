@@ -465,27 +465,30 @@ void Tmainfrm::CountOpenTickets(TStrings* ticketProjects)
     }
     const bool wasFiltered = maindb->Filtered();
     const std::string previousFilter = maindb->Filter();
-    ApplyFilter(*maindb, ProjectFilter());
-    int open = 0;
+    // The project's tickets as ApplyFilter sets them, with the count read (or kept from a pass
+    // that read it already) before the filter is switched on: the table then knows where the
+    // project's first ticket is, and the switch and the grid's move there search for nothing.
+    maindb->SetFiltered(false);
+    maindb->SetFilter(ProjectFilter());
+    const TTicketSummary* summary = nullptr;
+    try {
+        summary = &ReadTicketSummary(std::string(), ticketProjects != nullptr);
+    } catch (...) {
+        maindb->SetFiltered(true);
+        throw;
+    }
+    maindb->SetFiltered(true);
     {
-        // The visits start at the first record by themselves; the grid goes there afterwards (on
-        // a project whose tickets are few and far between, every positioning is a search).
         TControlsOff controlsOff(*maindb);
-        TField* completed = maindb->Fields().Fields(kTicketCompleted);
-        auto countOpen = [&] {
-            if (!completed->AsBoolean()) {
-                ++open;
-            }
-        };
         if (ticketProjects != nullptr) {
             TUniqueTexts projects(*ticketProjects);
-            VisitRecordsAndFiltered(*maindb, [&] { AddTicketProject(*maindb, projects); }, countOpen);
-        } else {
-            VisitRecords(*maindb, countOpen);
+            for (int i = 0; i < summary->Projects.Count(); ++i) {
+                projects.Add(summary->Projects[i]);
+            }
         }
         maindb->First();
     }
-    openticket->SetText(std::to_string(open));
+    openticket->SetText(std::to_string(summary->OpenTickets));
     if (maindb->IsEmpty() || FieldText(*maindb, 0).empty()) {
         Get<TEdit>("opensubticket")->SetText("");
     }

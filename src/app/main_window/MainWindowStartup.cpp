@@ -343,7 +343,8 @@ void Tmainfrm::startuptimerTimer(TObject*)
         tabs->SetActivePageIndex(ReadSetting(*SettingsIni, Setting::ActivePage));
         fieldlist->SetItemIndex(ReadSetting(*SettingsIni, Setting::FilteredColumnPostStart));
         fieldlist->SetText(ReadSetting(*SettingsIni, Setting::FilteredColumnS));
-        fieldlistChange(fieldlist);
+        // The count below comes from the same pass over the tickets as the quick filter's values.
+        ListQuickFilterValues(true);
         filtervalue->SetItemIndex(ReadSetting(*SettingsIni, Setting::FilteredValue));
         filtervalue->SetText(ReadSetting(*SettingsIni, Setting::FilteredValueS));
         operation->SetText(ReadSetting(*SettingsIni, Setting::FilterOperation));

@@ -129,7 +129,9 @@ void Tmainfrm::RestoreStartupFilter()
     if (!columnText.empty() && column >= 0) {
         fieldlist->SetItemIndex(column);
         fieldlist->SetText(columnText);
-        fieldlistChange(fieldlist);
+        // The post-start step lists the same values and counts the open tickets: the one pass
+        // over the tickets serves all three.
+        ListQuickFilterValues(true);
         filtervalue->SetItemIndex(ReadSetting(*SettingsIni, Setting::FilteredValue));
         filtervalue->SetText(ReadSetting(*SettingsIni, Setting::FilteredValueS));
     }
