@@ -8,6 +8,10 @@
 #include "app/tables/TrackerTables.h"
 #include "dbf/XbDBFDataSet.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 constexpr int kTicketCompleted = static_cast<int>(TTicketField::COMPLETED);
@@ -36,12 +40,24 @@ const Tmainfrm::TTicketSummary& Tmainfrm::ReadTicketSummary(const std::string& c
         const TField* completed = maindb->Fields().Fields(kTicketCompleted);
         const TField* product = maindb->Fields().Fields(kTicketProduct);
         int open = 0;
+        // Tickets name few projects: a name met before in the same spelling was added then, and
+        // is recognised without the list's lookup, which ignores letter case.
+        std::vector<std::string> spellings;
+        size_t nextSpelling = 0;
         auto everyTicket = [&] {
-            if (withProjects) {
-                const std::string name = product->AsString();
-                if (!name.empty()) {
-                    projects.Add(name);
-                }
+            if (!withProjects) {
+                return;
+            }
+            const std::string name = product->AsString();
+            if (name.empty() || std::find(spellings.begin(), spellings.end(), name) != spellings.end()) {
+                return;
+            }
+            projects.Add(name);
+            constexpr size_t kSpellings = 16;
+            if (spellings.size() < kSpellings) {
+                spellings.push_back(name);
+            } else {
+                spellings[nextSpelling++ % kSpellings] = name;
             }
         };
         auto projectTicket = [&] {

@@ -62,6 +62,42 @@ TEST_F(TableWalks, OnePassServesTheWalkWithoutTheFilterAndTheFilteredOne)
         EXPECT_EQ(table.Filtered(), c.Filter[0] != '\0');
         EXPECT_EQ(table.Filter(), c.Filter);
     }
+
+    // The Filter text's verdict instead of the filter in force: the same whether the filter is
+    // switched on or not, and the switch and the record are as they were.
+    struct TTextCase {
+        const char* Name;
+        const char* Filter;
+        bool On;
+        bool Handler;
+        std::vector<std::string> Accepted;
+    };
+    const TTextCase textCases[] = {
+        {"switched off, one pass", "CLOSED= False", false, false, {"A", "D"}},
+        {"switched on, one pass", "CLOSED= False", true, false, {"A", "D"}},
+        {"switched off, walked", "CLOSED= False", false, true, {"A", "D"}},
+        {"switched on, walked", "CLOSED= False", true, true, {"A", "D"}},
+        {"no text, walked", "", false, true, {"A", "B", "D", "E"}},
+    };
+    for (const TTextCase& c : textCases) {
+        SCOPED_TRACE(c.Name);
+        table.SetFiltered(false);
+        table.OnFilterRecord = nullptr;
+        if (c.Handler) {
+            table.OnFilterRecord = [](TDataSet*, bool& accept) { accept = true; };
+        }
+        table.SetFilter(c.Filter);
+        table.SetRecNo(4);
+        table.SetFiltered(c.On);
+        std::vector<std::string> every;
+        std::vector<std::string> accepted;
+        auto name = [&] { return table.Fields().Fields(P_NAME)->AsString(); };
+        VisitRecordsAndFilterText(table, [&] { every.push_back(name()); }, [&] { accepted.push_back(name()); });
+        EXPECT_EQ(every, (std::vector<std::string>{"A", "B", "D", "E"}));
+        EXPECT_EQ(accepted, c.Accepted);
+        EXPECT_EQ(table.Filtered(), c.On);
+        EXPECT_EQ(table.RecNo(), 4);
+    }
     table.OnFilterRecord = nullptr;
     table.Close();
 }

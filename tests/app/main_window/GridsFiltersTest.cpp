@@ -11,6 +11,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/System.h"
 
+#include <QComboBox>
 #include <QImage>
 #include <QPainter>
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <map>
 #include <string>
@@ -250,6 +252,89 @@ TEST_F(GridsFilters, CountersOfProjectsWithAndWithoutTickets)
     window.Get<TEdit>("openticket")->SetText("7");
     window.productgrid->OnCellClick(nullptr);
     EXPECT_EQ(Text(window, "openticket"), "7");
+}
+
+// The quick filter's values and the open-ticket count come from one pass over the tickets that
+// the window keeps while nothing changes: every change of the tickets is read again.
+TEST_F(GridsFilters, TheQuickFilterAndTheCounterFollowEveryChangeOfTheTickets)
+{
+    Tmainfrm& window = Open();
+    ClickProject(window, "Alpha", "1.0");
+    const int priority = window.fieldlist->Items().IndexOf("PRIORITY");
+    auto listPriorities = [&] {
+        window.fieldlist->SetItemIndex(priority);
+        window.fieldlist->OnChange(window.fieldlist);
+        return window.filtervalue->Items().Text();
+    };
+    auto editTicket = [&](const std::string& id, int position, const std::string& text) {
+        GoTo(*window.maindb, T_ID, id);
+        window.maindb->Edit();
+        window.maindb->Fields().Fields(position)->SetAsString(text);
+        window.maindb->Post();
+    };
+    EXPECT_EQ(listPriorities(), "High\r\nLow\r\n");
+    window.CountOpenTickets();
+    EXPECT_EQ(Text(window, "openticket"), "2");
+
+    // Listed again unchanged, the list keeps its values and lets go of the chosen one.
+    window.filtervalue->SetItemIndex(1);
+    EXPECT_EQ(listPriorities(), "High\r\nLow\r\n");
+    EXPECT_EQ(window.filtervalue->ItemIndex(), -1);
+    EXPECT_EQ(window.filtervalue->Text(), "");
+    EXPECT_EQ(window.filtervalue->ComboWidget()->count(), 2);
+
+    struct TStep {
+        const char* Name;
+        std::function<void()> Change;
+        const char* Values;
+        const char* Open;
+    };
+    const TStep steps[] = {
+        {"a value edited", [&] { editTicket("T2", T_PRIORITY, "Urgent"); }, "High\r\nUrgent\r\n", "2"},
+        {"a ticket completed", [&] { editTicket("T1", T_COMPLETED, "T"); }, "High\r\nUrgent\r\n", "1"},
+        {"a ticket added",
+         [&] {
+             window.maindb->Append();
+             window.maindb->Fields().Fields(T_ID)->SetAsString("T5");
+             window.maindb->Fields().Fields(T_PRODUCT)->SetAsString("Alpha");
+             window.maindb->Fields().Fields(T_PRIORITY)->SetAsString("Later");
+             window.maindb->Fields().Fields(T_COMPLETED)->SetAsString("F");
+             window.maindb->Post();
+         },
+         "High\r\nUrgent\r\nLater\r\n", "2"},
+        {"a ticket deleted",
+         [&] {
+             GoTo(*window.maindb, T_ID, "T1");
+             window.maindb->Delete();
+         },
+         "Urgent\r\nhigh\r\nLater\r\n", "2"},
+        {"a ticket of the project moved to another",
+         [&] { editTicket("T3", T_PRODUCT, "Beta"); }, "Urgent\r\nLater\r\n", "1"},
+        {"the table changed by another program while it was closed",
+         [&] {
+             window.maindb->Close();
+             TXbSmartDBF other(nullptr);
+             ConfigureTrackerTable(other, false);
+             other.DBFFileName = PathOf("databases/Tickets.dbf");
+             other.Open();
+             GoTo(other, T_ID, "T5");
+             other.Edit();
+             other.Fields().Fields(T_PRIORITY)->SetAsString("Soon");
+             other.Fields().Fields(T_COMPLETED)->SetAsString("T");
+             other.Post();
+             other.Close();
+             window.maindb->Open();
+         },
+         "Urgent\r\nSoon\r\n", "0"},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Change();
+        EXPECT_EQ(listPriorities(), step.Values);
+        window.CountOpenTickets();
+        EXPECT_EQ(Text(window, "openticket"), step.Open);
+    }
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(GridsFilters, QuickFilterTexts)
