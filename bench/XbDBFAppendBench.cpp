@@ -1,7 +1,10 @@
 // Appending and posting 100,000 records shaped like the tracker's tickets table (51 fields:
 // C, M, D, L, N): through the table dataset (without memos, and with one memo per record),
 // through shapelib's DBF writer, and through python3-dbf run as a separate program (timed
-// from outside, on fewer records since it is far slower).
+// from outside, on fewer records since it is far slower). Beside them, tickets appended the way
+// the tracker's editors append them (nine fields set, the rest blank), through the dataset and
+// through shapelib, each by bench_dbf_append_caller run as a program and timed as a whole,
+// from its start to its end.
 
 #include "app/tables/TrackerTables.h"
 #include "dbf/XbDBFDataSet.h"
@@ -16,9 +19,13 @@
 #include <filesystem>
 #include <fstream>
 #include <span>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -252,8 +259,53 @@ void BM_PythonDbfAppend(benchmark::State& state)
     SetRate(state, kPythonRecords);
 }
 
+// Runs bench_dbf_append_caller with `way` ("engine" or "shapelib") for kRecords tickets and
+// returns the seconds the whole program took (negative when it failed); the table of the run
+// before is removed outside the time.
+double RunAppendingProgram(const char* way)
+{
+    const std::string name = ScratchName(std::string("zv_append_editors_") + way);
+    RemoveTable(name);
+    std::string program = ZV_APPEND_CALLER;
+    std::string wayText = way;
+    std::string table = name;
+    std::string records = std::to_string(kRecords);
+    char* argv[] = {program.data(), wayText.data(), table.data(), records.data(), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    int status = -1;
+    const bool ran = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) == 0 &&
+                     ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    RemoveTable(name);
+    return ran ? seconds : -1;
+}
+
+// The engine's program is the timed one; shapelib's runs after it in every iteration, so that
+// both meet the same load, and the counters give its time and how many times it is slower.
+void BM_EngineAppendAsTheEditors(benchmark::State& state)
+{
+    double engine = 0;
+    double shapelib = 0;
+    for (auto _ : state) {
+        const double engineRun = RunAppendingProgram("engine");
+        const double shapelibRun = RunAppendingProgram("shapelib");
+        if (engineRun < 0 || shapelibRun < 0) {
+            state.SkipWithError("an appending program failed");
+            return;
+        }
+        engine += engineRun;
+        shapelib += shapelibRun;
+        state.SetIterationTime(engineRun);
+    }
+    SetRate(state, kRecords);
+    state.counters["shapelib_ms"] = benchmark::Counter(shapelib * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["times_faster"] = shapelib / engine;
+}
+
 }  // namespace
 
+BENCHMARK(BM_EngineAppendAsTheEditors)->Unit(benchmark::kMillisecond)->Iterations(6)->UseManualTime();
 BENCHMARK(BM_EngineAppend)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EngineAppendShared)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShapelibAppend)->Unit(benchmark::kMillisecond)->Iterations(3);
