@@ -565,6 +565,10 @@ private:
     void NoteTableChanged() noexcept;
     // An empty TFilterStart for the compiled filter of the table as it is now.
     TFilterStart NewFilterStart() const;
+    // Makes filterStart_ the one for the compiled filter now ready: what was learnt of it before
+    // (the window switches between a few filters), else an empty one; what was learnt of the
+    // filter before it is kept for its return.
+    void ChooseFilterStart();
     // `start` is about the compiled filter of the table as it is now.
     bool FilterStartMatches(const TFilterStart& start) const noexcept;
     // Works out filterStartInForce_ again after the filter, its switch or the stamp changed.
@@ -613,6 +617,9 @@ private:
     TFilterOptions preparedOptions_;
     uint64_t changeStamp_ = 0;
     TFilterStart filterStart_;
+    // What was learnt of the last few other filters.
+    std::array<TFilterStart, 3> otherFilterStarts_;
+    size_t nextOtherFilterStart_ = 0;
     // filterStart_ is about the filter in force, and the filter is switched on.
     bool filterStartInForce_ = false;
 

@@ -170,9 +170,8 @@ void TXbSmartDBF::PrepareFilter()
     filterReady_ = true;
     preparedFilter_ = Filter();
     preparedOptions_ = FilterOptions();
-    // What was learnt of this filter's start stays while it is the same filter.
-    if (FilterCompiled() && !FilterStartMatches(filterStart_))
-        filterStart_ = NewFilterStart();
+    if (FilterCompiled())
+        ChooseFilterStart();
     UpdateFilterStartInForce();
 }
 

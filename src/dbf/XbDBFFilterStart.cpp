@@ -11,6 +11,7 @@
 #include "dbf/XbDBFDataSet.h"
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,28 @@ TXbSmartDBF::TFilterStart TXbSmartDBF::NewFilterStart() const
     start.TrimCType = TrimCType;
     start.SetDeleted = setDeleted_;
     return start;
+}
+
+void TXbSmartDBF::ChooseFilterStart()
+{
+    if (FilterStartMatches(filterStart_))
+        return;
+    TFilterStart chosen;
+    bool found = false;
+    for (TFilterStart& other : otherFilterStarts_) {
+        if (FilterStartMatches(other)) {
+            chosen = std::move(other);
+            other = TFilterStart{};
+            found = true;
+            break;
+        }
+    }
+    if (filterStart_.Stamp == changeStamp_ && filterStart_.Stamp != 0 &&
+        (filterStart_.Rejected > 0 || filterStart_.Settled)) {
+        otherFilterStarts_[nextOtherFilterStart_] = std::move(filterStart_);
+        nextOtherFilterStart_ = (nextOtherFilterStart_ + 1) % otherFilterStarts_.size();
+    }
+    filterStart_ = found ? std::move(chosen) : NewFilterStart();
 }
 
 bool TXbSmartDBF::FilterStartMatches(const TFilterStart& start) const noexcept

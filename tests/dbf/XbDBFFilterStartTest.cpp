@@ -120,6 +120,21 @@ TEST_F(FilterStart, APassBeforeTheFilterIsSwitchedOnLetsItFindItsFirstRecordWith
 
     EXPECT_EQ(Forward(table), Range(361, kRecords, {362}));
     EXPECT_EQ(Backward(table), Reversed(Range(361, kRecords, {362})));
+
+    // Another filter for a while, then this one again: what was learnt of it is still there.
+    table.SetFiltered(false);
+    table.SetFilter("QTY > 5");
+    table.SetFiltered(true);
+    EXPECT_EQ(table.RecNo(), 361);
+    table.First();
+    EXPECT_EQ(table.RecNo(), 6);
+    table.SetFiltered(false);
+    table.SetFilter("NAME='late'");
+    const int64_t again = BytesRead();
+    table.SetFiltered(true);
+    table.First();
+    EXPECT_EQ(table.RecNo(), 361);
+    EXPECT_LT(BytesRead() - again, 100 * recordSize_);
 }
 
 // Each case: what happens after the pass (or the search) taught the table, and the records the
