@@ -167,9 +167,12 @@ const std::vector<TextCase>& TextCases()
 {
     static const std::vector<TextCase> cases = {
         {"42", 0x0003, 42},          {"-3.5", 0x0003, -3.5},     {" 0.125 ", 0x0003, 0.125},
-        {"1E3", 0x0003, 1000},       {"$FF", 0x0002, 255},       {"$FFFFF", 0x0003, 1048575},
-        {"12,5", 0x0004, 0},         {"1.234,5", 0x0004, 0},     {"Crash", 0x0004, 0},
-        {"", 0x0004, 0},             {"nan", 0x0004, 0},         {"1e999", 0x0004, 0},
+        {"1E3", 0x0003, 1000},       {"12,5", 0x0004, 0},        {"1.234,5", 0x0004, 0},
+        {"Crash", 0x0004, 0},        {"", 0x0004, 0},            {"nan", 0x0004, 0},
+        {"1e999", 0x0004, 0},
+        // Hexadecimal-looking texts are texts: "$10" is a price, "0x1A" a code.
+        {"$10", 0x0004, 0},          {"$FF", 0x0004, 0},         {"0x1A", 0x0004, 0},
+        {"-$10", 0x0004, 0},         {"0X1a", 0x0004, 0},
     };
     return cases;
 }
@@ -191,7 +194,8 @@ TEST(ExcelDocumentCells, NumbersDoNotFollowTheProcessLocale)
 
 TEST(ExcelDocumentCells, RowNumbersAreIntegersOrLabels)
 {
-    const std::pair<const char*, uint16_t> cases[] = {{"7", 0x0002}, {"70000", 0x0003}, {"2.5", 0x0004}, {"No. 7", 0x0004}};
+    const std::pair<const char*, uint16_t> cases[] = {{"7", 0x0002},     {"70000", 0x0003}, {"2.5", 0x0004},
+                                                      {"No. 7", 0x0004}, {"$10", 0x0004},   {"0x1A", 0x0004}};
     for (const auto& [text, type] : cases) {
         TExNativeExcel writer(nullptr);
         TExExcelOptions options;
