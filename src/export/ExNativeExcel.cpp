@@ -3,11 +3,13 @@
 #include "platform/classes/PropertyRegistry.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 static_assert(std::endian::native == std::endian::little, "the record stream is written as little-endian memory");
@@ -176,7 +178,20 @@ void TExNativeExcel::EndDocument()
     open_ = false;
 }
 
-void TExNativeExcel::Save() { stream_->SaveToFile(fileName_); }
+void TExNativeExcel::Save()
+{
+    // Through a temporary file beside the target that replaces it once it is whole: a save that
+    // fails (a full disk) leaves an older worksheet of that name as it was.
+    TAtomicFileWriter file;
+    if (!file.Open(fileName_)) {
+        const int error = errno;
+        throw EFCreateError("Cannot create file \"" + fileName_ + "\". " + std::strerror(error));
+    }
+    if (!file.Write(stream_->Memory(), static_cast<size_t>(stream_->Size())) || !file.Commit()) {
+        const int error = errno;
+        throw EWriteError("Cannot write file \"" + fileName_ + "\". " + std::strerror(error));
+    }
+}
 
 std::string TExNativeExcel::Bytes() const
 {

@@ -106,7 +106,8 @@ public:
     // Writes EOF; the next record starts a new document.
     void EndDocument();
     bool DocumentOpen() const noexcept { return open_; }
-    // Writes the stream to FileName; raises the file error when it cannot be written.
+    // Writes the stream to FileName through a temporary file beside it that replaces it once
+    // whole; raises the file error when it cannot be written (an older file then stays).
     void Save();
 
     // At most four fonts are written; a missing font or a fifth one is ignored.
