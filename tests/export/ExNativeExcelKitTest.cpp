@@ -135,7 +135,7 @@ TEST(ExcelExport, MoreRowsThanAWorksheetHoldsAreReported)
     exporter.Execute();
     EXPECT_EQ(errors, (std::vector<int>{3}));
 
-    const std::vector<TExcelCell> cells = ReadExcelCells(ReadWholeFile(folder / "big.XLS"));
+    const std::vector<TExcelCell> cells = ReadExcelCells(ReadWholeFile(folder / "big.xls"));
     ASSERT_EQ(cells.size(), 2u * TExNativeExcel::LastRow);
     EXPECT_EQ(cells[0].Text, "ID");
     EXPECT_EQ(cells[0].Row, 0);
