@@ -19,6 +19,7 @@ namespace {
 constexpr uint16_t WorksheetKind = 0x0010;
 constexpr uint16_t BofVersion = 0x0200;
 constexpr uint16_t CellHeadLength = 7;
+constexpr uint16_t AnsiCodePage = 1252;
 
 uint16_t ClampToWord(int64_t value)
 {
@@ -151,7 +152,6 @@ void TExNativeExcel::StartDocument()
         BeginRecord(ExcelRecord::Bof2, 4);
         WriteWord(BofVersion);
         WriteWord(WorksheetKind);
-        BeginRecord(ExcelRecord::Dimensions2, 8);
     } else {
         const uint16_t type = biff_ == TExBIFFVersion::bvBIFF3   ? ExcelRecord::Bof3
                               : biff_ == TExBIFFVersion::bvBIFF4 ? ExcelRecord::Bof4
@@ -160,8 +160,14 @@ void TExNativeExcel::StartDocument()
         WriteWord(BofVersion);
         WriteWord(WorksheetKind);
         WriteWord(0);
-        BeginRecord(ExcelRecord::Dimensions, 10);
     }
+    // The texts are ANSI: readers take the code page from here rather than guess it.
+    BeginRecord(ExcelRecord::CodePage, 2);
+    WriteWord(AnsiCodePage);
+    if (biff_ == TExBIFFVersion::bvBIFF2)
+        BeginRecord(ExcelRecord::Dimensions2, 8);
+    else
+        BeginRecord(ExcelRecord::Dimensions, 10);
     WriteWord(0);
     WriteWord(LastRow);
     WriteWord(0);

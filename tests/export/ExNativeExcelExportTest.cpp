@@ -39,10 +39,10 @@ TEST_F(ExcelDocumentTest, PreambleFollowsTheOptions)
         EXPECT_EQ(writer.FileName(), FileName("plain.XLS"));
         // Fonts default, caption (bold), table; the footer "&P"; margins left, bottom, top, right.
         EXPECT_EQ(Types(writer.Bytes()),
-                  (std::vector<uint16_t>{0x0809, 0x0200, 0x0031, 0x0031, 0x0031, 0x0015, 0x0026, 0x0029, 0x0028, 0x0027}));
+                  (std::vector<uint16_t>{0x0809, 0x0042, 0x0200, 0x0031, 0x0031, 0x0031, 0x0015, 0x0026, 0x0029, 0x0028, 0x0027}));
         const std::vector<TExcelRecord> records = ReadExcelRecords(writer.Bytes());
-        EXPECT_EQ(records[3].Word(2), 1);  // bold caption font
-        EXPECT_EQ(records[5].Data, "\x02&P");
+        EXPECT_EQ(records[4].Word(2), 1);  // bold caption font
+        EXPECT_EQ(records[6].Data, "\x02&P");
     }
     options.ExcelVersion = TExExcelVersion::xls21;
     options.Header = "Tickets";
@@ -51,7 +51,7 @@ TEST_F(ExcelDocumentTest, PreambleFollowsTheOptions)
     options.ColumnWidth = 12;
     TExExcelDocument document(writer, options);
     document.Begin(FileName("versioned"));
-    EXPECT_EQ(Types(writer.Bytes()), (std::vector<uint16_t>{0x0009, 0x0000, 0x0031, 0x0031, 0x0031, 0x0014, 0x0024}));
+    EXPECT_EQ(Types(writer.Bytes()), (std::vector<uint16_t>{0x0009, 0x0042, 0x0000, 0x0031, 0x0031, 0x0031, 0x0014, 0x0024}));
     EXPECT_EQ(ReadExcelRecords(writer.Bytes()).back().Data, std::string("\x00\xFF\x00\x0C", 4));
 }
 
