@@ -29,14 +29,14 @@ bool kitFinalized = false;
 // Properties a language file never sets, by the end of their name (letter case ignored): they
 // name files, folders, programs to run or stored keys.
 constexpr std::string_view kRefusedNameEndings[] = {
-    "Dir", "Directory", "Folder", "Path", "Command", "Key", "Prefix",
+    "FileName", "FileList", "Dir", "Directory", "Folder", "Path", "Command", "Key", "Prefix",
 };
-// ... by a part of their name: files, fields (FieldName, DataField, MasterFields, ...) and
-// secrets.
-constexpr std::string_view kRefusedNameParts[] = {"File", "Field", "Password"};
-// ... by their whole name: the extension of written files, the address a link label opens, the
-// name a storage component saves under, the language itself.
-constexpr std::string_view kRefusedNames[] = {"DefaultExt", "Extension", "Jump", "SaveName", "CurrentLang"};
+// ... by a part of their name: fields (FieldName, DataField, MasterFields, ...) and secrets.
+constexpr std::string_view kRefusedNameParts[] = {"Field", "Password"};
+// ... by their whole name: more files, the extension of written files, the address a link label
+// opens, the name a storage component saves under, the language itself.
+constexpr std::string_view kRefusedNames[] = {"IconFile", "IniFile", "DefaultExt", "Extension",
+                                              "Jump",     "SaveName", "CurrentLang"};
 // Classes whose properties a language file never sets: a language changes what the user sees,
 // never which data the windows show.
 constexpr std::string_view kRefusedClasses[] = {"TDataSet", "TDataSource"};
