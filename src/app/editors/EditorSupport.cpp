@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -110,8 +112,9 @@ void AddUnique(TStrings& items, const std::string& item)
 
 TUniqueTexts::TUniqueTexts(TStrings& items) : items_(items)
 {
+    entries_.resize(64);
     for (int i = 0; i < items.Count(); ++i) {
-        texts_.insert(items[i]);
+        Insert(items[i]);
     }
     items_.BeginUpdate();
 }
@@ -127,31 +130,127 @@ TUniqueTexts::~TUniqueTexts()
 
 void TUniqueTexts::Add(const std::string& text)
 {
-    if (texts_.insert(text).second) {
+    if (Insert(text)) {
         items_.Add(text);
     }
 }
 
-size_t TUniqueTexts::TCapitalHash::operator()(std::string_view text) const noexcept
-{
-    // The capital of every byte, looked up in a table made once.
-    static const std::array<unsigned char, 256> capitals = [] {
-        std::array<unsigned char, 256> table{};
-        for (size_t c = 0; c < table.size(); ++c) {
-            table[c] = static_cast<unsigned char>(AnsiUpperChar(static_cast<char>(c)));
+namespace {
+
+// The capital of every byte, and whether the table leaves the ASCII bytes as plain ASCII
+// capitals ('a' to 'z' become 'A' to 'Z', the others stay): eight of them are then made
+// capital at once.
+struct TCapitals {
+    std::array<unsigned char, 256> Table{};
+    bool PlainAscii = true;
+    TCapitals()
+    {
+        for (size_t c = 0; c < Table.size(); ++c) {
+            Table[c] = static_cast<unsigned char>(AnsiUpperChar(static_cast<char>(c)));
+            if (c < 0x80) {
+                PlainAscii = PlainAscii && Table[c] == (c >= 'a' && c <= 'z' ? c - 0x20 : c);
+            }
         }
-        return table;
-    }();
-    uint64_t hash = 14695981039346656037ull;
-    for (char c : text) {
-        hash = (hash ^ capitals[static_cast<unsigned char>(c)]) * 1099511628211ull;
     }
-    return static_cast<size_t>(hash);
+};
+
+const TCapitals& Capitals()
+{
+    static const TCapitals capitals;
+    return capitals;
 }
 
-bool TUniqueTexts::TSameText::operator()(std::string_view a, std::string_view b) const noexcept
+uint64_t MixWord(uint64_t hash, uint64_t word) noexcept
 {
-    return AnsiSameText(a, b);
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 29);
+}
+
+}  // namespace
+
+uint64_t TUniqueTexts::CapitalHash(std::string_view text) noexcept
+{
+    const TCapitals& capitals = Capitals();
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    uint64_t hash = MixWord(0xD6E8FEB86659FD93ull, text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + at, 8);
+        if (capitals.PlainAscii && (word & kHighBits) == 0) {
+            // Bytes from 'a' to 'z' lose 0x20.
+            const uint64_t fromA = word + (0x80 - 'a') * kOnes;
+            const uint64_t pastZ = word + (0x80 - 'z' - 1) * kOnes;
+            word -= ((fromA & ~pastZ) & kHighBits) >> 2;
+        } else {
+            word = 0;
+            for (size_t i = 0; i < 8; ++i) {
+                word |= static_cast<uint64_t>(capitals.Table[bytes[at + i]]) << (8 * i);
+            }
+        }
+        hash = MixWord(hash, word);
+    }
+    uint64_t tail = 0;
+    for (size_t i = 0; at + i < text.size(); ++i) {
+        tail |= static_cast<uint64_t>(capitals.Table[bytes[at + i]]) << (8 * i);
+    }
+    return MixWord(hash, tail);
+}
+
+bool TUniqueTexts::Insert(std::string_view text)
+{
+    const uint64_t hash = CapitalHash(text);
+    const size_t mask = entries_.size() - 1;
+    for (size_t place = static_cast<size_t>(hash) & mask;; place = (place + 1) & mask) {
+        TEntry& entry = entries_[place];
+        if (entry.Text == nullptr) {
+            entry = TEntry{hash, Keep(text), text.size()};
+            if (++used_ * 2 > entries_.size()) {
+                Grow();
+            }
+            return true;
+        }
+        if (entry.Hash == hash && AnsiSameText(std::string_view(entry.Text, entry.Length), text)) {
+            return false;
+        }
+    }
+}
+
+void TUniqueTexts::Grow()
+{
+    std::vector<TEntry> old(entries_.size() * 2);
+    old.swap(entries_);
+    const size_t mask = entries_.size() - 1;
+    for (const TEntry& entry : old) {
+        if (entry.Text == nullptr) {
+            continue;
+        }
+        size_t place = static_cast<size_t>(entry.Hash) & mask;
+        while (entries_[place].Text != nullptr) {
+            place = (place + 1) & mask;
+        }
+        entries_[place] = entry;
+    }
+}
+
+const char* TUniqueTexts::Keep(std::string_view text)
+{
+    constexpr size_t kBlockSize = 65536;
+    // Every text has a place, the empty one too, so that a kept text is never null.
+    const size_t size = text.size() + 1;
+    if (size > blockLeft_) {
+        const size_t blockSize = std::max(kBlockSize, size);
+        blocks_.push_back(std::make_unique<char[]>(blockSize));
+        blockNext_ = blocks_.back().get();
+        blockLeft_ = blockSize;
+    }
+    char* kept = blockNext_;
+    std::memcpy(kept, text.data(), text.size());
+    blockNext_ += size;
+    blockLeft_ -= size;
+    return kept;
 }
 
 void ClearItemsKeepText(TComboBox& combo)

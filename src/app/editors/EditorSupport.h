@@ -8,11 +8,13 @@
 #include "platform/classes/Components.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 #include <utility>
 
 class TComboBox;
@@ -128,9 +130,10 @@ bool ContainsText(const TStrings& items, const std::string& text);
 void AddUnique(TStrings& items, const std::string& item);
 
 // Adds texts to a list as AddUnique does, each once without regard to letter case, but finds
-// the texts the list holds in a set instead of comparing with every item: for lists filled by a
-// walk over many records. Nothing else changes the list while it is in use, and the list tells
-// of its changes once, when the adding ends (a control then shows them all in one update).
+// the texts the list holds in a table of their own instead of comparing with every item: for
+// lists filled by a walk over many records. Nothing else changes the list while it is in use,
+// and the list tells of its changes once, when the adding ends (a control then shows them all in
+// one update).
 class TUniqueTexts {
 public:
     explicit TUniqueTexts(TStrings& items);
@@ -140,15 +143,26 @@ public:
     void Add(const std::string& text);
 
 private:
-    // Texts are the same when AnsiSameText says so: equal in their capital forms.
-    struct TCapitalHash {
-        size_t operator()(std::string_view text) const noexcept;
+    // A text the list holds: the hash of its capital form and a copy of its bytes. Texts are the
+    // same when AnsiSameText says so: equal in their capital forms.
+    struct TEntry {
+        uint64_t Hash = 0;
+        const char* Text = nullptr;  // null: a free place
+        size_t Length = 0;
     };
-    struct TSameText {
-        bool operator()(std::string_view a, std::string_view b) const noexcept;
-    };
+    static uint64_t CapitalHash(std::string_view text) noexcept;
+    // Takes the text into the table; false when a text the same was there.
+    bool Insert(std::string_view text);
+    void Grow();
+    // A copy of the text in blocks kept until the end, one allocation for many texts.
+    const char* Keep(std::string_view text);
+
     TStrings& items_;
-    std::unordered_set<std::string, TCapitalHash, TSameText> texts_;
+    std::vector<TEntry> entries_;  // open addressing, a power of two long, at most half used
+    size_t used_ = 0;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* blockNext_ = nullptr;
+    size_t blockLeft_ = 0;
 };
 // Clears a combo's items; the text it shows stays.
 void ClearItemsKeepText(TComboBox& combo);

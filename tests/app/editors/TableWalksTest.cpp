@@ -125,6 +125,33 @@ TEST(PickLists, UniqueTextsTakeWhatAddUniqueTakes)
         EXPECT_EQ(taken[i], expected[i]) << i;
     }
     EXPECT_GT(expected.Count(), 6);
+
+    // Long texts, taken eight bytes at a time: letter case anywhere in them, the code page's
+    // letters among plain ones, ASCII bytes next to the letters ('@', '[', '`', '{'), texts
+    // that differ in their last byte only, and enough of them to outgrow the first table.
+    const std::vector<std::string> stems = {"The list keeps the old folder after change ",
+                                            "the LIST keeps the old folder AFTER change ",
+                                            "Caf\xE9 r\xE9sum\xE9 na\xEFve \xC6ther ",
+                                            "CAF\xC9 R\xC9SUM\xC9 NA\xCFVE \xE6THER ",
+                                            "@[`{ brackets and at-signs z ",
+                                            "@[`{ BRACKETS AND AT-SIGNS Z "};
+    TStringList expectedLong;
+    TStringList takenLong;
+    {
+        TUniqueTexts uniqueLong(takenLong);
+        for (int n = 0; n < 60; ++n) {
+            for (const std::string& stem : stems) {
+                const std::string text = stem + std::to_string(n % 40) + (n % 3 == 0 ? "x" : "X");
+                AddUnique(expectedLong, text);
+                uniqueLong.Add(text);
+            }
+        }
+    }
+    ASSERT_EQ(takenLong.Count(), expectedLong.Count());
+    for (int i = 0; i < expectedLong.Count(); ++i) {
+        EXPECT_EQ(takenLong[i], expectedLong[i]) << i;
+    }
+    EXPECT_GT(expectedLong.Count(), 100);
 }
 
 }  // namespace
