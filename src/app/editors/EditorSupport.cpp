@@ -112,9 +112,11 @@ void AddUnique(TStrings& items, const std::string& item)
 
 TUniqueTexts::TUniqueTexts(TStrings& items) : items_(items)
 {
+    const auto* list = dynamic_cast<const TStringList*>(&items);
+    keepsCopies_ = list == nullptr || list->Sorted();
     entries_.resize(64);
     for (int i = 0; i < items.Count(); ++i) {
-        Insert(items[i]);
+        Insert(items[i], static_cast<uint32_t>(i) + 1);
     }
     items_.BeginUpdate();
 }
@@ -130,7 +132,8 @@ TUniqueTexts::~TUniqueTexts()
 
 void TUniqueTexts::Add(const std::string& text)
 {
-    if (Insert(text)) {
+    // A new text goes to the end of a plain list.
+    if (Insert(text, static_cast<uint32_t>(items_.Count()) + 1)) {
         items_.Add(text);
     }
 }
@@ -199,20 +202,43 @@ uint64_t TUniqueTexts::CapitalHash(std::string_view text) noexcept
     return MixWord(hash, tail);
 }
 
-bool TUniqueTexts::Insert(std::string_view text)
+std::string_view TUniqueTexts::Text(uint32_t number) const
 {
-    const uint64_t hash = CapitalHash(text);
+    return keepsCopies_ ? copies_[number - 1] : std::string_view(items_[static_cast<int>(number - 1)]);
+}
+
+bool TUniqueTexts::Insert(std::string_view text, uint32_t listNumber)
+{
+    const uint32_t hash = static_cast<uint32_t>(CapitalHash(text) >> 32);
     const size_t mask = entries_.size() - 1;
-    for (size_t place = static_cast<size_t>(hash) & mask;; place = (place + 1) & mask) {
+    for (size_t place = hash & mask;; place = (place + 1) & mask) {
         TEntry& entry = entries_[place];
-        if (entry.Text == nullptr) {
-            entry = TEntry{hash, Keep(text), text.size()};
-            if (++used_ * 2 > entries_.size()) {
+        if (entry.Number == 0) {
+            if (keepsCopies_) {
+                constexpr size_t kBlockSize = 65536;
+                if (text.size() > blockLeft_) {
+                    const size_t blockSize = std::max(kBlockSize, text.size());
+                    blocks_.push_back(std::make_unique<char[]>(blockSize));
+                    blockNext_ = blocks_.back().get();
+                    blockLeft_ = blockSize;
+                }
+                if (!text.empty()) {
+                    std::memcpy(blockNext_, text.data(), text.size());
+                }
+                copies_.emplace_back(blockNext_, text.size());
+                blockNext_ += text.size();
+                blockLeft_ -= text.size();
+                entry = TEntry{hash, static_cast<uint32_t>(copies_.size())};
+            } else {
+                entry = TEntry{hash, listNumber};
+            }
+            ++count_;
+            if (count_ * 2 > entries_.size()) {
                 Grow();
             }
             return true;
         }
-        if (entry.Hash == hash && AnsiSameText(std::string_view(entry.Text, entry.Length), text)) {
+        if (entry.Hash == hash && AnsiSameText(Text(entry.Number), text)) {
             return false;
         }
     }
@@ -224,33 +250,15 @@ void TUniqueTexts::Grow()
     old.swap(entries_);
     const size_t mask = entries_.size() - 1;
     for (const TEntry& entry : old) {
-        if (entry.Text == nullptr) {
+        if (entry.Number == 0) {
             continue;
         }
-        size_t place = static_cast<size_t>(entry.Hash) & mask;
-        while (entries_[place].Text != nullptr) {
+        size_t place = entry.Hash & mask;
+        while (entries_[place].Number != 0) {
             place = (place + 1) & mask;
         }
         entries_[place] = entry;
     }
-}
-
-const char* TUniqueTexts::Keep(std::string_view text)
-{
-    constexpr size_t kBlockSize = 65536;
-    // Every text has a place, the empty one too, so that a kept text is never null.
-    const size_t size = text.size() + 1;
-    if (size > blockLeft_) {
-        const size_t blockSize = std::max(kBlockSize, size);
-        blocks_.push_back(std::make_unique<char[]>(blockSize));
-        blockNext_ = blocks_.back().get();
-        blockLeft_ = blockSize;
-    }
-    char* kept = blockNext_;
-    std::memcpy(kept, text.data(), text.size());
-    blockNext_ += size;
-    blockLeft_ -= size;
-    return kept;
 }
 
 void ClearItemsKeepText(TComboBox& combo)

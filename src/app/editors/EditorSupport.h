@@ -143,27 +143,32 @@ public:
     void Add(const std::string& text);
 
 private:
-    // A text the list holds: the hash of its capital form and a copy of its bytes. Texts are the
-    // same when AnsiSameText says so: equal in their capital forms.
+    // A text the list holds: the hash of its capital form and the text's number (1 and up; 0: a
+    // free place), its place in the list or, for a sorted list, among the copies kept here.
+    // Texts are the same when AnsiSameText says so: equal in their capital forms.
     struct TEntry {
-        uint64_t Hash = 0;
-        const char* Text = nullptr;  // null: a free place
-        size_t Length = 0;
+        uint32_t Hash = 0;
+        uint32_t Number = 0;
     };
     static uint64_t CapitalHash(std::string_view text) noexcept;
-    // Takes the text into the table; false when a text the same was there.
-    bool Insert(std::string_view text);
+    std::string_view Text(uint32_t number) const;
+    // Takes the text into the table, as the list's text number `listNumber` when the list is
+    // plain; false when a text the same was there.
+    bool Insert(std::string_view text, uint32_t listNumber);
     void Grow();
-    // A copy of the text in blocks kept until the end, one allocation for many texts.
-    const char* Keep(std::string_view text);
 
     TStrings& items_;
-    std::vector<TEntry> entries_;  // open addressing, a power of two long, at most half used
-    size_t used_ = 0;
+    // A list that is not a plain unsorted one: its texts do not keep their places, so copies of
+    // them are kept, in blocks of many texts each.
+    bool keepsCopies_ = true;
+    std::vector<std::string_view> copies_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* blockNext_ = nullptr;
     size_t blockLeft_ = 0;
+    std::vector<TEntry> entries_;  // open addressing, a power of two long, at most half used
+    uint32_t count_ = 0;           // texts taken
 };
+
 // Clears a combo's items; the text it shows stays.
 void ClearItemsKeepText(TComboBox& combo);
 

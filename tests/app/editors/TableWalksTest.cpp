@@ -135,23 +135,29 @@ TEST(PickLists, UniqueTextsTakeWhatAddUniqueTakes)
                                             "CAF\xC9 R\xC9SUM\xC9 NA\xCFVE \xE6THER ",
                                             "@[`{ brackets and at-signs z ",
                                             "@[`{ BRACKETS AND AT-SIGNS Z "};
-    TStringList expectedLong;
-    TStringList takenLong;
-    {
-        TUniqueTexts uniqueLong(takenLong);
-        for (int n = 0; n < 60; ++n) {
-            for (const std::string& stem : stems) {
-                const std::string text = stem + std::to_string(n % 40) + (n % 3 == 0 ? "x" : "X");
-                AddUnique(expectedLong, text);
-                uniqueLong.Add(text);
+    // A sorted list too, whose texts move as others come in.
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "sorted" : "in order of coming");
+        TStringList expectedLong;
+        TStringList takenLong;
+        expectedLong.SetSorted(sorted);
+        takenLong.SetSorted(sorted);
+        {
+            TUniqueTexts uniqueLong(takenLong);
+            for (int n = 0; n < 60; ++n) {
+                for (const std::string& stem : stems) {
+                    const std::string text = stem + std::to_string(n % 40) + (n % 3 == 0 ? "x" : "X");
+                    AddUnique(expectedLong, text);
+                    uniqueLong.Add(text);
+                }
             }
         }
+        ASSERT_EQ(takenLong.Count(), expectedLong.Count());
+        for (int i = 0; i < expectedLong.Count(); ++i) {
+            EXPECT_EQ(takenLong[i], expectedLong[i]) << i;
+        }
+        EXPECT_GT(expectedLong.Count(), 100);
     }
-    ASSERT_EQ(takenLong.Count(), expectedLong.Count());
-    for (int i = 0; i < expectedLong.Count(); ++i) {
-        EXPECT_EQ(takenLong[i], expectedLong[i]) << i;
-    }
-    EXPECT_GT(expectedLong.Count(), 100);
 }
 
 }  // namespace
