@@ -140,8 +140,11 @@ TEST(PickLists, UniqueTextsTakeWhatAddUniqueTakes)
         SCOPED_TRACE(sorted ? "sorted" : "in order of coming");
         TStringList expectedLong;
         TStringList takenLong;
-        expectedLong.SetSorted(sorted);
-        takenLong.SetSorted(sorted);
+        // Duplicates are kept out by the adding alone.
+        for (TStringList* list : {&expectedLong, &takenLong}) {
+            list->SetDuplicates(TDuplicates::dupAccept);
+            list->SetSorted(sorted);
+        }
         {
             TUniqueTexts uniqueLong(takenLong);
             for (int n = 0; n < 60; ++n) {
