@@ -152,7 +152,9 @@ protected:
     bool Click(Tmainfrm& window, const char* name, const std::function<void()>& whileShown)
     {
         bool shown = false;
-        QTimer::singleShot(0, [&] {
+        // Dropped when no modal loop ran it: a call left queued would run in a later test.
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             if (!editor->Visible()) {
                 return;
             }
