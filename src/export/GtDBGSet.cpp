@@ -1,5 +1,6 @@
 #include "export/GtDBGSet.h"
 
+#include "export/ExportRegistration.h"
 #include "export/GtDBGSetForm.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
@@ -243,7 +244,10 @@ int TGtColorTable::IndexOf(TGtColorCombo combo, TColor color) const
 // ---------------------------------------------------------------------------------------------
 // The dialog component
 
-TGtSetDBGridDialog::TGtSetDBGridDialog(TComponent* owner) : TComponent(owner) {}
+TGtSetDBGridDialog::TGtSetDBGridDialog(TComponent* owner) : TComponent(owner)
+{
+    RegisterExportKitClasses();
+}
 
 void TGtSetDBGridDialog::SetDBGrid(TDBGrid* grid)
 {

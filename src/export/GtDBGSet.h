@@ -98,6 +98,7 @@ class TGtSetDBGridDialog : public TComponent {
 public:
     explicit TGtSetDBGridDialog(TComponent* owner);
     const char* ClassName() const noexcept override { return "TGtSetDBGridDialog"; }
+    static void RegisterClass();
 
     std::string Caption = "Grid setup";
     TDBGrid* DBGrid() const noexcept { return dbGrid_; }
