@@ -70,8 +70,12 @@ TGtGridSetupItems GtGridSetupItems(TDBGrid& grid, const TStrings& allowedFields,
         item->DataAlignment = column.Alignment();
         item->DataColor = column.Color();
         item->DataFont.Assign(column.Font());
-        // A width the column follows (not set) counts as not set.
-        item->Width = metrics.CharactersOf(column.StoredWidth());
+        // The width the grid shows; a column that follows its field's width keeps following it
+        // unless the user changes the number.
+        item->Width = metrics.CharactersOf(column.Width());
+        if (!column.WidthAssigned()) {
+            item->FollowedWidth = item->Width;
+        }
         item->Checked = column.Visible();
         items.push_back(std::move(item));
     }
@@ -120,7 +124,7 @@ void RebuildPersistentColumns(TDBGrid& grid, const TGtGridSetupItems& items, con
         column.SetAlignment(item->DataAlignment);
         column.SetColor(item->DataColor);
         column.Font().Assign(item->DataFont);
-        if (item->Width > 0) {
+        if (item->Width > 0 && item->Width != item->FollowedWidth) {
             column.SetWidth(metrics.PixelsOf(item->Width));
         }
     }

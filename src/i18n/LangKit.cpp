@@ -190,10 +190,14 @@ bool ApplyPropertyValue(const TPropertyTarget& target, const std::string& value)
             return false;
         }
         std::vector<std::string> lines = DecodeCommaList(value);
+        // One change notice for the whole new list: a list control that heard of the empty list
+        // in between would drop its chosen item, although the translated list has the same length.
+        strings->BeginUpdate();
         strings->Clear();
         for (const std::string& line : lines) {
             strings->Add(line);
         }
+        strings->EndUpdate();
         return true;
     }
     default:
