@@ -246,8 +246,9 @@ void RemoveNotificationAreaListener(TMessageWindow* window)
 {
     std::vector<TMessageWindow*>& listeners = Listeners();
     listeners.erase(std::remove(listeners.begin(), listeners.end(), window), listeners.end());
-    if (listeners.empty()) {
-        Watch().reset();
+    if (listeners.empty() && Watch() != nullptr) {
+        // Later: the last icon may go while the watch tells of a notification area.
+        Watch().release()->deleteLater();
     }
 }
 
