@@ -200,10 +200,11 @@ void BM_ReadKeysAndStdSort(benchmark::State& state)
         std::array<char, kKeySize> Key;
         uint32_t RecNo;
     };
+    const std::string& tablePath = Files().tablePath;
     for (auto _ : state) {
         std::vector<TItem> items;
         items.reserve(kKeys);
-        const int file = ::open(Files().tablePath.c_str(), O_RDONLY);
+        const int file = ::open(tablePath.c_str(), O_RDONLY);
         uint8_t header[32];
         if (file < 0 || ::pread(file, header, 32, 0) != 32) {
             state.SkipWithError("the table cannot be read");
