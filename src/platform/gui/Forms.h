@@ -16,6 +16,7 @@
 // exception travel to that code.
 
 #include "platform/gui/Controls.h"
+#include "platform/gui/Messages.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <functional>
@@ -156,8 +157,6 @@ struct TMsg {
     intptr_t LParam = 0;
 };
 
-constexpr unsigned WM_KEYDOWN = 256;
-constexpr unsigned WM_MOUSEWHEEL = 522;
 constexpr unsigned VK_RETURN = 13;
 constexpr unsigned VK_ESCAPE = 27;
 constexpr unsigned VK_PRIOR = 33;
@@ -255,6 +254,12 @@ private:
 
 // The one application object (null until created).
 extern TApplication* Application;
+
+// Runs for every form whose description has been read (its components loaded), before its
+// OnCreate. The localisation kit sets it, to translate the windows that carry no translator of
+// their own (the dialog windows of the component kits); an empty handler removes it.
+using TFormReadHandler = std::function<void(TCustomForm& form)>;
+void SetFormReadHandler(TFormReadHandler handler);
 
 // Runs a handler of a user action: inside the catch-all when an application exists.
 void RunUserHandler(const std::function<void()>& handler);
