@@ -123,7 +123,7 @@ TEST(GIFImageControl, ShowsTheFramesThePainterDrawsAtTheirTimes)
     }
     // The first frame at once, then each frame's delay before the next, in milliseconds.
     EXPECT_EQ(scope.clock->Waits(), (std::vector<int64_t>{50, 30, 100, 70, 50, 30, 100}));
-    EXPECT_FALSE(image->Animation()->Running());
+    EXPECT_TRUE(RunUntil([&] { return !image->Animation()->Running(); })) << "the painter's run has come to its end";
     EXPECT_EQ(Shown(*image), expected.back()) << "the last frame stays";
 
     // A picture of one frame, or a GIF whose animation is switched off, stands still.

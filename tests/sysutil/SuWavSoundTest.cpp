@@ -44,6 +44,9 @@ TEST(SuWavSound, PlaysTheFileOrTheStoredDataOnTheSoundDevice)
     EXPECT_EQ(order, "bA");
     ASSERT_TRUE(WaitUntil([] { return !DeviceSoundService()->Playing(); }));
     EXPECT_TRUE(capture.Played() == stored);
+    EXPECT_TRUE(wav.Playing()) << "until it is stopped through the component";
+    wav.Stop();
+    EXPECT_FALSE(wav.Playing());
 
     // Sources with nothing to play: a missing file, no stored data, resources, event sounds.
     struct Case {

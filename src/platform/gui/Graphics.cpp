@@ -456,4 +456,3 @@ void TPicture::Changed()
         OnChange(this);
     }
 }
-}
