@@ -51,22 +51,33 @@ std::string Describe(const TWaveSound& sound)
            std::to_string(sound.ValidBits) + "-bit samples at " + std::to_string(sound.SamplesPerSec) + " samples a second";
 }
 
-// Opens the device for playing; null when it is busy and the caller does not wait for it.
+// How long Play waits for a device that another program holds, unless told not to wait.
+constexpr auto busyDeviceWait = std::chrono::seconds(5);
+
+// Opens the device for playing; null when it is busy and the caller does not wait for it. A
+// device that stays busy is reported rather than waited for without end: that would hold up
+// the program (a sound server that keeps the sound card, say).
 snd_pcm_t* OpenDevice(const std::string& device, bool noWait)
 {
+    const auto deadline = std::chrono::steady_clock::now() + busyDeviceWait;
     snd_pcm_t* pcm = nullptr;
-    const int result = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, noWait ? SND_PCM_NONBLOCK : 0);
+    int result = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    while (result == -EBUSY && !noWait && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        result = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    }
     if (result == -EBUSY && noWait) {
         return nullptr;
+    }
+    if (result == -EBUSY) {
+        throw ESoundError("The sound device \"" + device + "\" is busy: another program holds it.");
     }
     if (result < 0) {
         throw ESoundError("There is no sound device to play on: the sound output \"" + device + "\" cannot be opened (" +
                           snd_strerror(result) + ").");
     }
-    if (noWait) {
-        // Only the opening was not to wait; the samples are written at the device's pace.
-        snd_pcm_nonblock(pcm, 0);
-    }
+    // Only the opening was not to wait; the samples are written at the device's pace.
+    snd_pcm_nonblock(pcm, 0);
     return pcm;
 }
 

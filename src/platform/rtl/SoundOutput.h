@@ -24,7 +24,7 @@ struct TSoundOptions {
     // Otherwise the playing sound stops first.
     bool NoStop = false;
     // A sound device that another program holds: answer false at once. Otherwise Play waits
-    // until the device is free.
+    // for the device to come free, for a few seconds at most (then it reports it busy).
     bool NoWait = false;
 };
 
