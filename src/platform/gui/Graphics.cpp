@@ -9,6 +9,7 @@
 #include "platform/rtl/Streams.h"
 
 #include <QFileInfo>
+#include <QFontInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -321,6 +322,11 @@ void TFont::SetStyle(TFontStyles style)
         style_ = style;
         Changed();
     }
+}
+
+std::string TFont::ShownName() const
+{
+    return FromQString(QFontInfo(ToQFont()).family());
 }
 
 QFont TFont::ToQFont() const
