@@ -8,6 +8,7 @@
 #include "widgets/KitAbout.h"
 #include "widgets/KitCustomButton.h"
 #include "widgets/KitDirForm.h"
+#include "widgets/KitLists.h"
 #include "widgets/KitProcs.h"
 #include "widgets/KitRegistration.h"
 
@@ -284,6 +285,8 @@ void RegisterKitDialogClasses()
         TClassRegistration<K, TComponent>("TKitBaseDialog")
             .String("About", &K::About, &K::SetAbout)
             .Reference("ImageList", &K::ImageList, &K::SetImageList)
+            .Defined("Internal", [](K& d, const std::string& tag) { d.SetImageList(KitReadListReference(tag)); },
+                     [](const K& d) { return KitWriteListReference(d.ImageList()); })
             .Integer("ImageIndex", &K::ImageIndex, [](K& d, int64_t v) { d.SetImageIndex(static_cast<int>(v)); })
             .Integer("ListIndex", &K::ListIndex, [](K& d, int64_t v) { d.SetListIndex(static_cast<int>(v)); })
             .String("CaptionTitle", [](const K& d) { return d.CaptionTitle(); },

@@ -12,6 +12,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -970,6 +971,11 @@ QRect TScreen::WorkAreaRect() const
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+QPoint TScreen::CursorPos() const
+{
+    return QCursor::pos();
 }
 
 TCustomForm* TScreen::ActiveForm() const

@@ -280,6 +280,8 @@ public:
     int Depth() const;
     // The screen less the panels and docks of the desktop.
     QRect WorkAreaRect() const;
+    // Where the mouse pointer is, in screen coordinates.
+    QPoint CursorPos() const;
     TCustomForm* ActiveForm() const;
     int FormCount() const;
     TCustomForm* Forms(int index) const;
