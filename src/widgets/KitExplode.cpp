@@ -5,6 +5,8 @@
 #include "widgets/KitClass.h"
 #include "widgets/KitPlacement.h"
 
+#include <QRegion>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -120,17 +122,24 @@ TKitExplosion::TKitExplosion(std::vector<TKitExplodeStep> steps) : steps_(std::m
     }
 }
 
-QImage TKitExplosion::Frame(int frame) const
+QImage TKitExplosion::Frame(int frame, const QImage* screen) const
 {
     const int width = bounds_.Width();
     const int height = bounds_.Height();
-    QImage picture(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
+    const bool onScreen = screen != nullptr && screen->width() == width && screen->height() == height;
+    QImage picture;
+    if (onScreen) {
+        picture = screen->convertToFormat(QImage::Format_ARGB32);
+    } else {
+        picture = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+    }
     if (width <= 0 || height <= 0 || steps_.empty()) return picture;
     frame = std::clamp(frame, 0, FrameCount());
 
     // Every drawing flips the pixels of the rectangle's frame; a pixel flipped an odd number of
-    // times shows: the focus rectangle's dot (black) on every other pixel, white between.
+    // times shows the focus rectangle: its dot on every other pixel (the screen's colour
+    // inverted, or black), and between the dots the screen as it is (or white).
     const size_t stepCount = steps_.size();
     std::vector<uint8_t> flipped(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     for (int f = 0; f < frame; ++f) {
@@ -146,7 +155,11 @@ QImage TKitExplosion::Frame(int frame) const
         for (int x = 0; x < width; ++x) {
             if (flippedLine[x] == 0) continue;
             const bool dot = (x + bounds_.Left + y + bounds_.Top) % 2 == 0;
-            line[x] = dot ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            if (onScreen) {
+                if (dot) line[x] = (line[x] ^ 0x00FFFFFFu) | 0xFF000000u;
+            } else {
+                line[x] = dot ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            }
         }
     }
     return picture;
@@ -176,13 +189,24 @@ void KitRunExplosion(const TKitExplosion& explosion, int delay)
         TOverlayGuard& operator=(const TOverlayGuard&) = delete;
     } guard(overlay);
     const QPoint topLeft(explosion.Bounds().Left, explosion.Bounds().Top);
+    // The screen as it is now: the window covers it with that picture and draws on it, so that
+    // nothing beneath needs painting while the caller's thread waits.
+    const QImage screen = Screen->Grab(explosion.Bounds().ToQRect());
+    const QImage* drawnOn = screen.isNull() ? nullptr : &screen;
+    overlay.ShowPicture(topLeft, explosion.Frame(0, drawnOn));
     for (int frame = 1; frame <= explosion.FrameCount(); ++frame) {
         if (const TKitExplodeWait& wait = WaitSlot()) {
             wait(delay);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         }
-        overlay.ShowPicture(topLeft, explosion.Frame(frame));
+        // Only the frames of this step's rectangles change.
+        QRegion changed;
+        for (const TRect& rect : explosion.Steps()[static_cast<size_t>(frame - 1) % explosion.Steps().size()]) {
+            const QRect frameRect = rect.ToQRect().translated(-topLeft);
+            changed += QRegion(frameRect) - QRegion(frameRect.adjusted(1, 1, -1, -1));
+        }
+        overlay.ShowPicture(topLeft, explosion.Frame(frame, drawnOn), changed);
     }
 }
 

@@ -7,11 +7,13 @@
 // rectangles pile up, the second time each is drawn again and so wiped out, so that nothing
 // is left. A wait of the delay comes before every step, one millisecond per unit.
 //
-// The rectangles are drawn on a window of their own above all others (TScreenOverlay), which
-// takes no input and shows the desktop through everything but the rectangles. Each drawing
-// flips the pixels of the rectangle's one-pixel frame; a pixel flipped an odd number of times
-// shows, black on the dots (every other pixel), white between them, so that the dotted line
-// reads on any background and a line drawn twice is gone.
+// The rectangles are drawn on a window of their own above all others (TScreenOverlay) that
+// takes no input. Each drawing flips the pixels of the rectangle's one-pixel frame, and a
+// pixel flipped an odd number of times shows the rectangle: so a line drawn twice is gone.
+// The window covers the area with the picture the screen showed there when the run began,
+// its colours inverted on the dots (every other pixel of a frame), as drawing in XOR on the
+// screen itself does. Where the desktop gives no picture of the screen, the window shows only
+// the frames, black on the dots and white between them, and the desktop through the rest.
 
 #include "platform/gui/Canvas.h"
 
@@ -47,9 +49,11 @@ public:
     int FrameCount() const noexcept { return 2 * static_cast<int>(steps_.size()); }
     // The screen area that holds every rectangle.
     const TRect& Bounds() const noexcept { return bounds_; }
-    // The picture of Bounds() after `frame` steps (0: none yet; FrameCount(): all wiped out):
-    // the flipped frame pixels as described above, every other pixel transparent.
-    QImage Frame(int frame) const;
+    // The picture of Bounds() after `frame` steps (0: none yet; FrameCount(): all wiped out).
+    // With `screen` (the screen's pixels in Bounds()): that picture with the dots of the
+    // flipped frame pixels inverted. Without: the flipped frame pixels black and white as
+    // described above, every other pixel transparent.
+    QImage Frame(int frame, const QImage* screen = nullptr) const;
 
 private:
     std::vector<TKitExplodeStep> steps_;
@@ -65,8 +69,9 @@ TKitExplodeWait KitSetExplodeWait(TKitExplodeWait wait);
 const TScreenOverlay* KitExplodeOverlay();
 
 // Shows the explosion frame by frame on a window above all others (the caller's thread waits;
-// no event of the program runs meanwhile) and removes the window at the end. A delay below 1
-// counts as 1.
+// no event of the program runs meanwhile, except while the window first goes on the screen)
+// and removes the window at the end. Frame 0 goes up first, then each step waits and shows the
+// next frame. A delay below 1 counts as 1.
 void KitRunExplosion(const TKitExplosion& explosion, int delay);
 
 // The form's window rectangle on the screen.

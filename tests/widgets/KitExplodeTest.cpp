@@ -127,6 +127,19 @@ TEST(KitExplode, FramesPileUpThenWipeOutAsTheirGoldenPicture)
         }
     });
     ExpectGolden(sheet, "explode-frames");
+
+    // Drawn on the screen's picture (here: stripes of four colours) the dots invert its
+    // colours and the gaps between them keep them; frames 3, 6 and 9.
+    QImage stripes(width, height, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(255, 255, 255), qRgb(0, 0, 128), qRgb(192, 192, 192), qRgb(255, 0, 0)};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) stripes.setPixel(x, y, colours[(x / 12 + y / 11) % 4]);
+    }
+    const QImage onScreen = KitDrawn(3 * (width + gap) + gap, height + 2 * gap, clWhite, [&](TCanvas& canvas) {
+        for (int i = 0; i < 3; ++i) canvas.Draw(gap + i * (width + gap), gap, explosion.Frame(3 * (i + 1), &stripes));
+    });
+    ExpectGolden(onScreen, "explode-frames-on-screen");
+    EXPECT_EQ(explosion.Frame(explosion.FrameCount(), &stripes).convertToFormat(QImage::Format_RGB32), stripes);
 }
 
 TEST(KitExplode, DotsDrawnTwiceCancelOut)
@@ -169,6 +182,7 @@ TEST(KitExplode, RunsFrameByFrameOnAWindowAboveTheOthers)
     std::vector<int> delays;
     bool framesMatch = true;
     bool windowRight = true;
+    QImage screen;  // what the screen showed, when the desktop gives it
     {
         const WaitGuard guard([&](int delay) {
             delays.push_back(delay);
@@ -177,10 +191,13 @@ TEST(KitExplode, RunsFrameByFrameOnAWindowAboveTheOthers)
                 windowRight = false;
                 return;
             }
-            // Before step k + 1 the window shows frame k.
-            if (waits > 0) {
+            // Before step k + 1 the window shows frame k; frame 0 is the screen or nothing.
+            if (waits == 0 && overlay->Visible()) {
+                screen = overlay->Picture().convertToFormat(QImage::Format_ARGB32);
+            }
+            {
                 const QImage shown = overlay->Picture();
-                const QImage frame = expected.Frame(waits).convertToFormat(shown.format());
+                const QImage frame = expected.Frame(waits, screen.isNull() ? nullptr : &screen).convertToFormat(shown.format());
                 framesMatch = framesMatch && (overlay->Visible() ? shown == frame : FullyTransparent(frame));
                 const QWidget* window = overlay->Widget();
                 const Qt::WindowFlags flags = window->windowFlags();

@@ -978,6 +978,14 @@ QPoint TScreen::CursorPos() const
     return QCursor::pos();
 }
 
+QImage TScreen::Grab(const QRect& area) const
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr || area.isEmpty()) return QImage();
+    const QImage picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    return picture.size() == area.size() ? picture : QImage();
+}
+
 TCustomForm* TScreen::ActiveForm() const
 {
     QWidget* window = QApplication::activeWindow();

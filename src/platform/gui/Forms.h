@@ -282,6 +282,8 @@ public:
     QRect WorkAreaRect() const;
     // Where the mouse pointer is, in screen coordinates.
     QPoint CursorPos() const;
+    // The pixels the screen shows in the area; a null picture where the desktop gives none.
+    QImage Grab(const QRect& area) const;
     TCustomForm* ActiveForm() const;
     int FormCount() const;
     TCustomForm* Forms(int index) const;

@@ -47,8 +47,9 @@ bool TScreenOverlay::Visible() const
     return window_->isVisible();
 }
 
-void TScreenOverlay::ShowPicture(const QPoint& topLeft, const QImage& picture)
+void TScreenOverlay::ShowPicture(const QPoint& topLeft, const QImage& picture, const QRegion& changed)
 {
+    const bool samePlace = window_->isVisible() && topLeft == topLeft_ && picture.size() == picture_.size();
     picture_ = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     topLeft_ = topLeft;
     window_->picture = picture_;
@@ -70,7 +71,11 @@ void TScreenOverlay::ShowPicture(const QPoint& topLeft, const QImage& picture)
             QThread::msleep(1);
         }
     }
-    window_->repaint();
+    if (samePlace && !changed.isEmpty()) {
+        window_->repaint(changed);
+    } else {
+        window_->repaint();
+    }
 }
 
 void TScreenOverlay::Hide()

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 
 #include <memory>
 
@@ -24,7 +25,9 @@ public:
     // returning. No event of the program runs meanwhile, except that a window shown for the
     // first time waits (a moment at most) until the display has put it on the screen. A
     // picture without an opaque pixel hides the window.
-    void ShowPicture(const QPoint& topLeft, const QImage& picture);
+    // `changed` (in the picture's coordinates), when given, is where the picture differs from
+    // the one shown before at the same place: only that part is sent to the display again.
+    void ShowPicture(const QPoint& topLeft, const QImage& picture, const QRegion& changed = QRegion());
     void Hide();
     bool Visible() const;
     // The picture shown last and where it lies on the screen.
