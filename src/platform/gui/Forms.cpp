@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -166,6 +167,23 @@ void TCustomForm::Notification(TComponent* component, TOperation operation)
                 MenuChanged();
             }
         }
+        if (component == popupParent_) {
+            popupParent_ = nullptr;
+        }
+    }
+}
+
+void TCustomForm::SetPopupParent(TCustomForm* form)
+{
+    if (form == popupParent_ || form == this) {
+        return;
+    }
+    if (popupParent_ != nullptr) {
+        popupParent_->RemoveFreeNotification(this);
+    }
+    popupParent_ = form;
+    if (popupParent_ != nullptr) {
+        popupParent_->FreeNotification(this);
     }
 }
 
@@ -244,6 +262,12 @@ void TCustomForm::ApplyVisibility()
         window->setWindowTitle(ToQString(Caption()));
         AlignControls();
         PlaceOnFirstShow();
+        if (popupParent_ != nullptr && popupParent_->Widget() != nullptr) {
+            // Both windows need their native windows for the one to belong to the other.
+            window->winId();
+            popupParent_->Widget()->window()->winId();
+            window->windowHandle()->setTransientParent(popupParent_->Widget()->window()->windowHandle());
+        }
         if (windowState_ == TWindowState::wsMaximized) {
             window->showMaximized();
         } else if (windowState_ == TWindowState::wsMinimized) {

@@ -77,6 +77,10 @@ public:
     void SetBorderStyle(TFormBorderStyle value);
     TFormStyle FormStyle() const noexcept { return formStyle_; }
     void SetFormStyle(TFormStyle value);
+    // The form whose window this one belongs to as its dialog: it stays above that window and
+    // the desktop treats the two together. Taken when the form is shown; null: none.
+    TCustomForm* PopupParent() const noexcept { return popupParent_; }
+    void SetPopupParent(TCustomForm* form);
     TWindowState WindowState() const;
     void SetWindowState(TWindowState value);
     bool KeyPreview() const noexcept { return keyPreview_; }
@@ -127,6 +131,7 @@ private:
 
     QWidget* client_ = nullptr;  // child of the window widget, deleted with it
     TMainMenu* menu_ = nullptr;
+    TCustomForm* popupParent_ = nullptr;
     TWinControl* activeControl_ = nullptr;
     TModalResult modalResult_ = TModalResult::mrNone;
     QEventLoop* modalLoop_ = nullptr;
