@@ -390,8 +390,8 @@ bool TKitBrowseDlg::ExecuteWithParent(TWinControl* parent)
         if (OnInit) {
             OnInit(this);
         }
-        if (!selectedFolder_.empty()) {
-            SelectionChanged();
+        if (!BrowserSelection(form).empty()) {
+            SelectionChanged();  // the first selection: the start folder
         }
     };
     form.SetPosition(TPosition::poDesigned);

@@ -521,9 +521,14 @@ TEST(KitBrowseDlg, TheBrowserIsRootedAtItsStartFolder)
     dialog.StartFolder = TKitSystemFolders::bfoPersonal;
     std::vector<std::string> names;
     bool driveListShown = true;
+    bool okAtStart = false;
+    std::string statusAtStart;
     OnShown(dialog, [&](TKitDirForm& form) {
         names = ListNames(*form.DirectoryList);
         driveListShown = form.DriveList->Visible() || form.DriveLabel->Visible();
+        // The start folder is the first selection: its path shows and OK can take it.
+        okAtStart = form.OKButton->Enabled();
+        statusAtStart = form.StatusLabel->Caption();
         dialog.SetSelectedFolder(desktop.Desktop());  // outside the root: the window keeps its folder
         EXPECT_EQ(form.DirectoryList->Directory(), desktop.Documents());
         OpenItem(*form.DirectoryList, "2024");
@@ -532,6 +537,8 @@ TEST(KitBrowseDlg, TheBrowserIsRootedAtItsStartFolder)
     ASSERT_TRUE(dialog.Execute());
     EXPECT_EQ(names, (std::vector<std::string>{desktop.Documents(), "2024"}));
     EXPECT_FALSE(driveListShown);
+    EXPECT_TRUE(okAtStart);
+    EXPECT_EQ(statusAtStart, KitShortenPath(desktop.Documents(), 40));
     EXPECT_EQ(dialog.SelectedFolder(), desktop.Documents() + "/2024");
 
     // A selection inside the root is where the browser opens; one outside it is not.
