@@ -1,5 +1,6 @@
 #include "export/GtDBFind.h"
 
+#include "export/ExportRegistration.h"
 #include "export/GtDBFindForm.h"
 
 #include "platform/db/DataSet.h"
@@ -64,7 +65,29 @@ bool GtFindMatches(std::string_view text, std::string_view value, TGtFindMode mo
     return false;
 }
 
-TGtDBFindDialog::TGtDBFindDialog(TComponent* owner) : TComponent(owner) {}
+TGtDBFindDialog::TGtDBFindDialog(TComponent* owner) : TComponent(owner)
+{
+    RegisterExportKitClasses();
+}
+
+void TGtDBFindDialog::SetDataSource(TDataSource* value)
+{
+    if (DataSource != nullptr) {
+        DataSource->RemoveFreeNotification(this);
+    }
+    DataSource = value;
+    if (DataSource != nullptr) {
+        DataSource->FreeNotification(this);
+    }
+}
+
+void TGtDBFindDialog::Notification(TComponent* component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == DataSource) {
+        DataSource = nullptr;
+    }
+}
 
 TDataSet* TGtDBFindDialog::DataSet() const
 {

@@ -34,10 +34,15 @@ class TGtDBFindDialog : public TComponent {
 public:
     explicit TGtDBFindDialog(TComponent* owner);
     const char* ClassName() const noexcept override { return "TGtDBFindDialog"; }
+    static void RegisterClass();
 
     std::string Caption;
     bool ShowDialog = true;
+    // Let go of when the data source is freed (it must belong to the same owner, or have been
+    // set through SetDataSource).
     TDataSource* DataSource = nullptr;
+    TDataSource* GetDataSource() const noexcept { return DataSource; }
+    void SetDataSource(TDataSource* value);
     TStringList FieldNames;
     // name=caption pairs; when not empty, only the fields named here are offered.
     TStringList CaptionsFields;
@@ -68,6 +73,9 @@ public:
 
     // Searches with the present properties; true when a record was found.
     bool Search();
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     // Shows the search window with the present properties and takes the user's choices.

@@ -1,5 +1,6 @@
 #include "export/GtDBGSet.h"
 
+#include "export/ExportRegistration.h"
 #include "export/GtDBGSetForm.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
@@ -69,8 +70,12 @@ TGtGridSetupItems GtGridSetupItems(TDBGrid& grid, const TStrings& allowedFields,
         item->DataAlignment = column.Alignment();
         item->DataColor = column.Color();
         item->DataFont.Assign(column.Font());
-        // A width the column follows (not set) counts as not set.
-        item->Width = metrics.CharactersOf(column.StoredWidth());
+        // The width the grid shows; a column that follows its field's width keeps following it
+        // unless the user changes the number.
+        item->Width = metrics.CharactersOf(column.Width());
+        if (!column.WidthAssigned()) {
+            item->FollowedWidth = item->Width;
+        }
         item->Checked = column.Visible();
         items.push_back(std::move(item));
     }
@@ -119,7 +124,7 @@ void RebuildPersistentColumns(TDBGrid& grid, const TGtGridSetupItems& items, con
         column.SetAlignment(item->DataAlignment);
         column.SetColor(item->DataColor);
         column.Font().Assign(item->DataFont);
-        if (item->Width > 0) {
+        if (item->Width > 0 && item->Width != item->FollowedWidth) {
             column.SetWidth(metrics.PixelsOf(item->Width));
         }
     }
@@ -243,7 +248,10 @@ int TGtColorTable::IndexOf(TGtColorCombo combo, TColor color) const
 // ---------------------------------------------------------------------------------------------
 // The dialog component
 
-TGtSetDBGridDialog::TGtSetDBGridDialog(TComponent* owner) : TComponent(owner) {}
+TGtSetDBGridDialog::TGtSetDBGridDialog(TComponent* owner) : TComponent(owner)
+{
+    RegisterExportKitClasses();
+}
 
 void TGtSetDBGridDialog::SetDBGrid(TDBGrid* grid)
 {

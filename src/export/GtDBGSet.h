@@ -35,6 +35,9 @@ public:
     TColor DataColor = clWindow;
     TFont DataFont;
     int Width = 0;
+    // For a column whose width follows its field: the width in characters it showed when the list
+    // was read. An entry still at that width leaves the column following its field.
+    int FollowedWidth = 0;
     bool Checked = false;
 
     // The text of the entry in the list: field name, "  :  ", title caption.
@@ -98,6 +101,7 @@ class TGtSetDBGridDialog : public TComponent {
 public:
     explicit TGtSetDBGridDialog(TComponent* owner);
     const char* ClassName() const noexcept override { return "TGtSetDBGridDialog"; }
+    static void RegisterClass();
 
     std::string Caption = "Grid setup";
     TDBGrid* DBGrid() const noexcept { return dbGrid_; }

@@ -265,7 +265,7 @@ void TfrmGridSetup::btnOkClick(TObject*)
 void TfrmGridSetup::ShowFont(TEdit& edit, const TFont& font)
 {
     edit.Font().Assign(font);
-    edit.SetText(font.Name() + ", " + std::to_string(font.Size()));
+    edit.SetText(font.ShownName() + ", " + std::to_string(font.Size()));
 }
 
 void TfrmGridSetup::ColourFontEdits()

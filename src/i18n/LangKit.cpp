@@ -26,22 +26,47 @@ TLangCore* theCore = nullptr;       // the one core, or null
 TLangCore* constructedCore = nullptr;  // set while a core object exists (also during its construction)
 bool kitFinalized = false;
 
-std::mutex translatableMutex;
-std::vector<std::string>& TranslatableNames()
-{
-    static std::vector<std::string> names = {
-        "Caption", "Hint",  "Text",      "Title",        "Lines",       "Items",      "Tabs",
-        "Columns", "Panels", "Font",     "TitleFont",    "DisplayLabel", "Left",      "Top",
-        "Width",   "Height", "ClientWidth", "ClientHeight", "Alignment", "Visible",
-    };
-    return names;
-}
-// Properties of the objects inside components (fonts, column titles) that a language may set.
-constexpr const char* kSubObjectNames[] = {"Name", "Size", "Color", "Charset", "Style", "Pitch"};
+// Properties a language file never sets, by the end of their name (letter case ignored): they
+// name files, folders, programs to run or stored keys.
+constexpr std::string_view kRefusedNameEndings[] = {
+    "FileName", "FileList", "Dir", "Directory", "Folder", "Path", "Command", "Key", "Prefix",
+};
+// ... by a part of their name: fields (FieldName, DataField, MasterFields, ...) and secrets.
+constexpr std::string_view kRefusedNameParts[] = {"Field", "Password"};
+// ... by their whole name: more files, the extension of written files, the address a link label
+// opens, the name a storage component saves under, the language itself.
+constexpr std::string_view kRefusedNames[] = {"IconFile", "IniFile", "DefaultExt", "Extension",
+                                              "Jump",     "SaveName", "CurrentLang"};
+// Classes whose properties a language file never sets: a language changes what the user sees,
+// never which data the windows show.
+constexpr std::string_view kRefusedClasses[] = {"TDataSet", "TDataSource"};
 
-bool ContainsName(const std::vector<std::string>& names, std::string_view name)
+bool EndsWithText(std::string_view text, std::string_view ending)
 {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); });
+    return text.size() >= ending.size() && SameText(text.substr(text.size() - ending.size()), ending);
+}
+
+bool ContainsText(std::string_view text, std::string_view part)
+{
+    return AnsiUpperCase(text).find(AnsiUpperCase(part)) != std::string::npos;
+}
+
+bool RefusedName(std::string_view name)
+{
+    return std::any_of(std::begin(kRefusedNameEndings), std::end(kRefusedNameEndings),
+                       [&](std::string_view ending) { return EndsWithText(name, ending); }) ||
+           std::any_of(std::begin(kRefusedNameParts), std::end(kRefusedNameParts),
+                       [&](std::string_view part) { return ContainsText(name, part); }) ||
+           std::any_of(std::begin(kRefusedNames), std::end(kRefusedNames),
+                       [&](std::string_view refused) { return SameText(name, refused); }) ||
+           (name.size() > 3 && SameText(name.substr(0, 3), "Reg"));  // registry places
+}
+
+bool RefusedClass(const TObject& instance)
+{
+    const TClassInfo* info = GetClassInfo(instance);
+    return info != nullptr && std::any_of(std::begin(kRefusedClasses), std::end(kRefusedClasses),
+                                          [&](std::string_view name) { return info->InheritsFrom(name); });
 }
 
 std::string NormalizeFolder(const std::string& folder)
@@ -54,15 +79,16 @@ std::string NormalizeFolder(const std::string& folder)
     return result;
 }
 
-// Language files set plain values, string lists and the values inside objects and collections;
-// sets, events, extra data and references to other components are never set by a language file.
-bool LanguageMaySet(const TPropertyInfo& property)
+// Values of simple kinds, string lists, and the objects and collections that hold them; never
+// references to other components, events or extra data.
+bool SimpleKind(TPropertyKind kind)
 {
-    switch (property.kind) {
+    switch (kind) {
     case TPropertyKind::Integer:
     case TPropertyKind::Enumeration:
     case TPropertyKind::Float:
     case TPropertyKind::String:
+    case TPropertyKind::Set:
     case TPropertyKind::Strings:
     case TPropertyKind::Object:
     case TPropertyKind::Collection:
@@ -72,37 +98,65 @@ bool LanguageMaySet(const TPropertyInfo& property)
     }
 }
 
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && text.front() >= 1 && text.front() <= 32) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() >= 1 && text.back() <= 32) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// A set value "[name, name]" ("[]" for none): the names replace the set. False (nothing set) for
+// text without the brackets or with a name the set's enumeration does not have.
+bool ApplySetValue(const TPropertyTarget& target, const std::string& value)
+{
+    std::string_view text = TrimBlanks(value);
+    if (text.size() < 2 || text.front() != '[' || text.back() != ']') {
+        return false;
+    }
+    text = TrimBlanks(text.substr(1, text.size() - 2));
+    const TEnumInfo& names = target.property->Enum();
+    uint64_t bits = 0;
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        const std::string_view name = TrimBlanks(text.substr(0, comma));
+        const int ordinal = names.IndexOf(name);
+        if (ordinal < 0 || ordinal >= 64) {
+            return false;
+        }
+        bits |= uint64_t{1} << ordinal;
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        text = text.substr(comma + 1);
+        if (TrimBlanks(text).empty()) {
+            return false;  // "[a,]"
+        }
+    }
+    target.property->setInteger(*target.instance, static_cast<int64_t>(bits));
+    return true;
+}
+
 }  // namespace
 
 // ---- translatable properties
 
 bool IsTranslatableProperty(const TObject& instance, const TPropertyInfo& property)
 {
-    {
-        std::lock_guard lock(translatableMutex);
-        if (ContainsName(TranslatableNames(), property.name)) {
-            return true;
-        }
-    }
-    if (dynamic_cast<const TComponent*>(&instance) != nullptr) {
+    if (!SimpleKind(property.kind) || RefusedName(property.name) || RefusedClass(instance)) {
         return false;
     }
-    return std::any_of(std::begin(kSubObjectNames), std::end(kSubObjectNames),
-                       [&](const char* name) { return SameText(name, property.name); });
-}
-
-void RegisterTranslatableProperty(const std::string& name)
-{
-    std::lock_guard lock(translatableMutex);
-    if (!ContainsName(TranslatableNames(), name)) {
-        TranslatableNames().push_back(name);
-    }
+    // A component's name is how the windows and the language file find it.
+    return !(SameText(property.name, "Name") && dynamic_cast<const TComponent*>(&instance) != nullptr);
 }
 
 TPropertyTarget ResolveTranslatablePath(TObject& root, const std::string& path)
 {
     return ResolvePropertyPath(root, path, [](const TObject& instance, const TPropertyInfo& property) {
-        return LanguageMaySet(property) && IsTranslatableProperty(instance, property);
+        return IsTranslatableProperty(instance, property);
     });
 }
 
@@ -128,16 +182,22 @@ bool ApplyPropertyValue(const TPropertyTarget& target, const std::string& value)
     case TPropertyKind::String:
         property.setString(instance, DecodeStringLiteral(value));
         return true;
+    case TPropertyKind::Set:
+        return ApplySetValue(target, value);
     case TPropertyKind::Strings: {
         auto* strings = dynamic_cast<TStrings*>(property.getObject(instance));
         if (strings == nullptr) {
             return false;
         }
         std::vector<std::string> lines = DecodeCommaList(value);
+        // One change notice for the whole new list: a list control that heard of the empty list
+        // in between would drop its chosen item, although the translated list has the same length.
+        strings->BeginUpdate();
         strings->Clear();
         for (const std::string& line : lines) {
             strings->Add(line);
         }
+        strings->EndUpdate();
         return true;
     }
     default:
@@ -210,8 +270,10 @@ void TLangCore::SetLangsDir(const std::string& folder)
             ScanLanguagesLocked();
             rescanned = true;
         } else {
+            // Compared exactly: on this system folders that differ in letter case are different
+            // folders.
             std::string normalized = NormalizeFolder(folder);
-            if (!AnsiSameText(normalized, folder_)) {
+            if (normalized != folder_) {
                 folder_ = normalized;
                 ScanLanguagesLocked();
                 rescanned = true;

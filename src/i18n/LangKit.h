@@ -12,11 +12,14 @@
 // A key of a window's section is a path from the window: "Caption", "btn_ok.Hint",
 // "grp5.Font.Name", "grp1.lb_product.Caption" (a child control of another control),
 // "listname.Items.Strings" (a string list, value a comma list) and
-// "maingrid.Columns.Items(0).Title.Caption" (item 0 of a collection). Only properties that are
-// registered as translatable are reached: the user-interface texts and layout (captions, hints,
-// texts, item lists, titles, fonts, sizes and positions, alignment, visibility); no path follows
-// a reference to another component. A path that leads nowhere, and a value name that the
-// property's enumeration does not have, are skipped.
+// "maingrid.Columns.Items(0).Title.Caption" (item 0 of a collection). A language file sets every
+// published property of a simple kind: texts, numbers, colours, sizes and positions, enumerations
+// and booleans, sets ("[fsBold, fsItalic]"), string lists, and the values inside fonts, titles,
+// columns and the other objects and collections a component holds. It never sets a reference
+// to another component, an event, a component's name, any property of a data set or data
+// source, nor a property that names files, folders, fields, programs or stored keys
+// (IsTranslatableProperty). A path that leads nowhere, and a value name that the property's
+// enumeration does not have, are skipped.
 //
 // Locks: the language-state lock guards folder, list, current name, file and every translation;
 // the manager-list lock guards the managers and is always taken outside the state lock. Both are
@@ -62,7 +65,8 @@ public:
     bool HasLanguageFile() const;
 
     // Stores the folder ("/" appended; "\" read as "/") and rescans when it differs from the
-    // stored one (letter case ignored), then selects the language that was current before.
+    // stored one (compared exactly: folder names differ by letter case), then selects the
+    // language that was current before.
     void SetLangsDir(const std::string& folder);
     void ScanLanguages();
     // Makes `name` current when it differs and is a listed language (letter case ignored) or
@@ -109,19 +113,14 @@ void InitializeLangKit();
 // freed core.
 void FinalizeLangKit();
 
-// Whether a language file may set this property of this object. Registered: Caption, Hint,
-// Text, Title, Lines, Items, Tabs, Columns, Panels, Font, TitleFont, DisplayLabel, Left, Top,
-// Width, Height, ClientWidth, ClientHeight, Alignment, Visible; inside objects that are not
-// components (fonts, column titles) also Name, Size, Color, Charset, Style and Pitch.
+// Whether a language file may set (or step through) this property of this object.
 bool IsTranslatableProperty(const TObject& instance, const TPropertyInfo& property);
-// Adds a property name to the translatable ones.
-void RegisterTranslatableProperty(const std::string& name);
 
 // The translatable property a language-file key leads to from `root`; empty when it leads
 // nowhere.
 TPropertyTarget ResolveTranslatablePath(TObject& root, const std::string& path);
 // Sets the target from a language-file value (by the property's kind: integer, enumeration name,
-// number, string literal, comma list). False when nothing was set.
+// number, string literal, set of names in brackets, comma list). False when nothing was set.
 bool ApplyPropertyValue(const TPropertyTarget& target, const std::string& value);
 
 class TLangManager : public TComponent {

@@ -15,6 +15,11 @@
 #include "app/editors/ListEditor.h"
 #include "app/editors/ContactEditor.h"
 #include "dbf/XbDBFDataSet.h"
+#include "export/ExExport.h"
+#include "export/ExExportProgress.h"
+#include "export/ExExportSelect.h"
+#include "export/GtDBFind.h"
+#include "export/GtDBGSet.h"
 #include "i18n/LangKit.h"
 #include "platform/classes/FormParser.h"
 #include "platform/classes/FormResources.h"
@@ -106,6 +111,10 @@ TEST_F(Language, StartsInTheChosenLanguageAndSwitchesBackWhileTheWindowsAreOpen)
         {&window, "Help1.Caption", "Hilfe", "Help"},
         {&window, "sb_panel.Panels.Items(0).Text", "HAUPT", "MAIN"},
         {&window, "projectgrid.Columns.Items(0).Title.Caption", "Name", "NAME"},
+        {&window, "maingridsetup.Caption", "Tabelle einrichten", "Grid setup"},
+        {&window, "subfind.Caption", "Datensatzsuche", "Record search"},
+        {&window, "mainexport.Messages.ExportCaption", "&Exportieren", "&Export"},
+        {&window, "workexport.Messages.DocumentFilter.Comma", "CSV (durch Kommas getrennt)", "CSV (Comma delimited)"},
         {&ticket, "Caption", "Ticket", "Ticket Form"},
         {&ticket, "lb_subject.Caption", "Betreff", "Subject"},
         {&ticket, "btn_cancel.Caption", "Abbrechen", "Cancel"},
@@ -131,6 +140,40 @@ TEST_F(Language, StartsInTheChosenLanguageAndSwitchesBackWhileTheWindowsAreOpen)
     EXPECT_EQ(window.Message(3), "Are you sure?");
     SaveArtifact(window.Grab(), "mainfrm-english.png");
     SaveArtifact(ticket.Grab(), "mainissuefrm-english.png");
+}
+
+TEST_F(Language, TheSearchSetupAndExportWindowsSpeakTheLanguage)
+{
+    Ini().WriteString("Settings", "Language", "German.lng");
+    Tmainfrm& window = Start();
+    EXPECT_EQ(window.mainfind->Caption, "Datensatzsuche");
+    EXPECT_EQ(window.codegridsetup->Caption, "Tabelle einrichten");
+    for (TExDataSetExport* exporter : {window.mainexport, window.subexport, window.productexport, window.projectexport,
+                                       window.listexport, window.contactexport, window.workexport}) {
+        EXPECT_EQ(exporter->Messages.SaveTitle, "Dokument speichern") << exporter->Name();
+        EXPECT_EQ(exporter->Messages.DocumentFilter.HTML, "HTML-Dokumente") << exporter->Name();
+    }
+
+    // The export's own windows take their texts from those options, whole.
+    Tfrm_Selection& selection = window.contactexport->SelectionWindow();
+    selection.Prepare();
+    EXPECT_EQ(selection.Caption(), "Exportieren");
+    EXPECT_EQ(selection.btn_Selection->Caption(), "&Exportieren");
+    EXPECT_EQ(selection.btn_Cancel->Caption(), "&Abbrechen");
+    EXPECT_EQ(selection.rdo_View->Caption(), "Nur &ansehen");
+    EXPECT_EQ(selection.rdo_File->Caption(), "In &Datei exportieren");
+    EXPECT_THAT(CutTexts(selection), ::testing::IsEmpty());
+    const TExMessagesOptions& messages = window.contactexport->Messages;
+    Tfrm_ProgressForm& progress = window.contactexport->ProgressWindow();
+    progress.Arrange(messages.Width, messages.Height, messages.Caption, messages.Text, 10);
+    EXPECT_THAT(CutTexts(progress), ::testing::IsEmpty());
+    SaveArtifact(selection.Grab(), "export-selection-german.png");
+    SaveArtifact(progress.Grab(), "export-progress-german.png");
+
+    // Back in English.
+    window.LanguageManager()->SetCurrentLang("English");
+    EXPECT_EQ(window.mainfind->Caption, "Record search");
+    EXPECT_EQ(window.contactexport->Messages.ViewOnly, "&View only");
 }
 
 TEST_F(Language, MissingFilesFallBackToEnglishAndShortMessageFilesKeepTheBuiltInLines)

@@ -60,6 +60,9 @@ constexpr const char* kDescription = R"(object langtestfrm: Tlangtestfrm
   end
   object opendlg: TOpenDialog
     FileName = 'design.lng'
+    InitialDir = 'design'
+  end
+  object source: TDataSource
   end
   object translator: TLangTranslator
     Manager = manager
@@ -173,17 +176,65 @@ TEST_F(LangKit, AChildControlIsFoundThroughItsParent)
     loose.reset();
 }
 
-TEST_F(LangKit, ALanguageFileReachesOnlyTextsAndLayout)
+TEST_F(LangKit, EveryPublishedPropertyOfASimpleKindIsSet)
 {
-    // Names, file names, references to other components, and misspelt values are skipped; the
-    // keys after them still apply.
+    // Colours, switches, numbers, sets and texts of components and of the objects they hold.
+    WriteLanguage("Test.lng", "[Tlangtestfrm]\r\n"
+                              "btn_ok.Color=$0000FF\r\n"
+                              "btn_ok.ShowHint=True\r\n"
+                              "btn_ok.Enabled=False\r\n"
+                              "btn_ok.Cursor=crHandPoint\r\n"
+                              "btn_ok.Tag=7\r\n"
+                              "grp5.Font.Style=[ fsBold , fsItalic ]\r\n"
+                              "grp1.Anchors=[]\r\n"
+                              "listname.DropDownCount=12\r\n"
+                              "maingrid.FixedColor=16711680\r\n"
+                              "maingrid.Columns.Items(1).Title.Font.Color=255\r\n"
+                              "opendlg.Filter='Sprachdateien (*.lng)|*.lng'\r\n"
+                              "opendlg.Title='\xD6" "ffnen'\r\n"
+                              "manager.TranslateResourceStrings=True\r\n");
+    auto window = Open("Test");
+    const std::pair<const char*, const char*> expected[] = {
+        {"btn_ok.Color", "255"},
+        {"btn_ok.ShowHint", "True"},
+        {"btn_ok.Enabled", "False"},
+        {"btn_ok.Cursor", "crHandPoint"},
+        {"btn_ok.Tag", "7"},
+        {"grp5.Font.Style", "[fsBold,fsItalic]"},
+        {"grp1.Anchors", "[]"},
+        {"listname.DropDownCount", "12"},
+        {"maingrid.FixedColor", "16711680"},
+        {"maingrid.Columns.Items(1).Title.Font.Color", "255"},
+        {"opendlg.Filter", "Sprachdateien (*.lng)|*.lng"},
+        {"opendlg.Title", "\xD6" "ffnen"},
+        {"manager.TranslateResourceStrings", "True"},
+    };
+    for (const auto& [path, text] : expected) {
+        EXPECT_EQ(window->Text(path), text) << path;
+    }
+    GetLangCore()->SetTranslateResourceStrings(false);
+}
+
+TEST_F(LangKit, ALanguageFileNeverReachesFilesFieldsDataReferencesOrEvents)
+{
+    // Names, file names and folders, references to other components, fields, data sets and data
+    // sources, events, and misspelt values are skipped; the keys after them still apply.
     WriteLanguage("Test.lng", "[Tlangtestfrm]\r\n"
                               "btn_ok.Name='renamed'\r\n"
                               "opendlg.FileName='/etc/passwd'\r\n"
+                              "opendlg.InitialDir='/etc'\r\n"
+                              "opendlg.DefaultExt='sh'\r\n"
                               "translator.Manager.CurrentLang='Other'\r\n"
+                              "manager.CurrentLang='Other'\r\n"
+                              "manager.LangsDir='/etc'\r\n"
                               "maingrid.Columns.Items(0).FieldName='SECRET'\r\n"
+                              "source.Enabled=False\r\n"
+                              "btn_ok.OnClick=Anything\r\n"
+                              "btn_ok.PopupMenu=Anything\r\n"
                               "grp5.Font.Name.Length=3\r\n"
                               "lb_product.Alignment=taMiddle\r\n"
+                              "grp5.Font.Style=[fsBold,fsBlinking]\r\n"
+                              "grp1.Anchors=akLeft\r\n"
                               "nothing.Caption='x'\r\n"
                               "maingrid.Columns.Items(9).Title.Caption='x'\r\n"
                               "listname.Items.Count=3\r\n"
@@ -193,11 +244,22 @@ TEST_F(LangKit, ALanguageFileReachesOnlyTextsAndLayout)
     EXPECT_EQ(window->Get<TButton>("renamed"), nullptr);
     EXPECT_NE(window->Get<TButton>("btn_ok"), nullptr);
     EXPECT_EQ(window->Text("opendlg.FileName"), "design.lng");
+    EXPECT_EQ(window->Text("opendlg.InitialDir"), "design");
+    EXPECT_EQ(window->Text("opendlg.DefaultExt"), "");
     EXPECT_EQ(GetLangCore()->CurrentLang(), "Test");
+    EXPECT_EQ(GetLangCore()->LangsDir(), Folder());
     EXPECT_EQ(window->Text("maingrid.Columns.Items(0).FieldName"), "NAME");
+    EXPECT_EQ(window->Text("source.Enabled"), "True");
     EXPECT_EQ(window->Text("lb_product.Alignment"), "taLeftJustify");
+    EXPECT_EQ(window->Text("grp5.Font.Style"), "[]");
+    EXPECT_EQ(window->Text("grp1.Anchors"), "[akLeft,akTop]");
     EXPECT_EQ(window->Text("listname.Items.Strings"), "Type\r\nCategory\r\n");
     EXPECT_EQ(window->Text("btn_ok.Caption"), "Still applied");
+    for (const char* refused : {"btn_ok.Name", "opendlg.FileName", "opendlg.InitialDir", "manager.CurrentLang",
+                                "manager.LangsDir", "maingrid.Columns.Items(0).FieldName", "source.Enabled",
+                                "btn_ok.OnClick", "btn_ok.PopupMenu", "translator.Manager.Caption"}) {
+        EXPECT_FALSE(static_cast<bool>(ResolveTranslatablePath(*window, refused))) << refused;
+    }
 }
 
 TEST_F(LangKit, ALanguageChangeRetranslatesTheOpenWindow)
@@ -249,18 +311,33 @@ TEST_F(LangKit, FolderAndLanguageEventsAndTheFallback)
     manager->SetCurrentLang("Beta");
     EXPECT_EQ(manager->CurrentLang(), "alpha") << "cancelled";
 
-    std::string upper = Folder();
-    for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    manager->SetLangsDir(upper);
-    EXPECT_EQ(translations, 1) << "the same folder in other letters is no change: no rescan";
+    const std::string withoutSlash = Folder().substr(0, Folder().size() - 1);
+    manager->SetLangsDir(withoutSlash);
+    EXPECT_EQ(translations, 1) << "the same folder is no change: no rescan";
     EXPECT_EQ(manager->LangsDir(), Folder());
 
     manager->SetLangsDir("/no/such/folder/");
     EXPECT_EQ(manager->LangsDir(), Folder()) << "cancelled";
-    EXPECT_EQ(seen, (std::vector<std::string>{"dir " + Folder(), "lang alpha>Beta", "dir " + upper,
+    EXPECT_EQ(seen, (std::vector<std::string>{"dir " + Folder(), "lang alpha>Beta", "dir " + withoutSlash,
                                               "dir /no/such/folder/"}));
+}
+
+TEST_F(LangKit, FoldersThatDifferInLetterCaseAreDifferentFolders)
+{
+    std::filesystem::create_directories(folder_ / "Lang");
+    std::filesystem::create_directories(folder_ / "lang");
+    WriteLanguage("Lang/North.lng", "[Tlangtestfrm]\r\nCaption='North'\r\n");
+    WriteLanguage("lang/South.lng", "[Tlangtestfrm]\r\nCaption='South'\r\n");
+    auto window = std::make_unique<Tlangtestfrm>(nullptr);
+    TLangManager* manager = window->Get<TLangManager>("manager");
+
+    manager->SetLangsDir(Folder() + "Lang");
+    EXPECT_EQ(manager->CurrentLang(), "North");
+    manager->SetLangsDir(Folder() + "lang");
+    EXPECT_EQ(manager->LangsDir(), Folder() + "lang/");
+    EXPECT_EQ(GetLangCore()->Languages(), std::vector<std::string>{"South"});
+    EXPECT_EQ(manager->CurrentLang(), "South");
+    EXPECT_EQ(window->Caption(), "South");
 }
 
 TEST_F(LangKit, SettingTheLanguageFromATranslateHandlerDoesNotDeadlock)

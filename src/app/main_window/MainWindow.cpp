@@ -199,6 +199,9 @@ void Tmainfrm::FindComponents()
     filtervalue = Get<TComboBox>("filtervalue");
     operation = Get<TComboBox>("operation");
     activeproduct = Get<TDBEdit>("activeproduct");
+    // The status bar names the active project whenever it changes (a new, edited or chosen
+    // project), not only after a click on the project list.
+    activeproduct->OnChange = [this](TObject*) { ShowActiveProject(); };
     activeticket = Get<TDBEdit>("activeticket");
     activesubticket = Get<TDBEdit>("activesubticket");
     viewpanel = Get<TPanel>("viewpanel");

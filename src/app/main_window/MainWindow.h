@@ -288,6 +288,8 @@ public:
     // ---- grids, selection and counters (MainWindowGrids.cpp)
     // Cell clicks: enable the buttons of the row and narrow the dependent tables to it.
     void productgridCellClick(TColumn* column);
+    // "PROJECT: " and the active project's name in the status bar.
+    void ShowActiveProject();
     void maingridCellClick(TColumn* column);
     void subgridCellClick(TColumn* column);
     void workgridCellClick(TColumn* column);
@@ -339,6 +341,11 @@ public:
     // other fields after them (MainWindowDefaultLayouts.cpp); the build writes the result as the
     // layout files a first start reads.
     void ArrangeDefaultColumns();
+    // The default columns of one grid whose table is open: its fields with the leading ones
+    // first, as the layout files the build ships have them.
+    void ArrangeDefaultColumns(TDBGrid& grid);
+    // Reads a grid's layout file; a missing or unreadable file gives the default columns.
+    void LoadGridLayout(TDBGrid& grid, const std::string& file);
 
     // ---- table administration (MainWindowAdministration.cpp): the column setup of seven grids, whose
     // layout file is written after every run of the setup, OK or Cancel; packing of each table

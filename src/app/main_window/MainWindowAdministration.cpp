@@ -185,16 +185,7 @@ void Tmainfrm::btn_openClick(TObject*)
 
         for (TDBGrid* grid : {maingrid, subgrid}) {
             const auto at = std::find(grids_.begin(), grids_.end(), grid);
-            const std::string layout = MapStoredPath(ApplicationFolder(), kGridLayoutFiles[at - grids_.begin()]);
-            if (!FileExists(layout)) {
-                continue;
-            }
-            try {
-                grid->Columns().LoadFromFile(layout);
-            } catch (const Exception&) {
-                // As at start-up: an unreadable layout leaves the grid with its default columns.
-                grid->Columns().RebuildColumns();
-            }
+            LoadGridLayout(*grid, MapStoredPath(ApplicationFolder(), kGridLayoutFiles[at - grids_.begin()]));
         }
         FillProductLists();
     });

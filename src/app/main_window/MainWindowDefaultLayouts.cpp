@@ -3,7 +3,10 @@
 // folder as the grids' layout files (tools/MakeLayouts.cpp), so a first start shows them.
 #include "app/main_window/MainWindow.h"
 
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
 #include "platform/gui/DBGrids.h"
+#include "platform/rtl/Files.h"
 
 #include <span>
 
@@ -79,14 +82,57 @@ void Arrange(TDBGrid& grid, std::span<const TLeadingColumn> leading)
 
 }  // namespace
 
+static std::span<const TLeadingColumn> LeadingColumnsOf(const Tmainfrm& window, const TDBGrid& grid)
+{
+    const std::pair<const TDBGrid*, std::span<const TLeadingColumn>> lists[] = {
+        {window.productgrid, kProductColumns}, {window.maingrid, kTicketColumns},
+        {window.subgrid, kSubTicketColumns},   {window.listgrid, kListColumns},
+        {window.contactgrid, kContactColumns}, {window.workgrid, kWorkColumns},
+        {window.codegrid, kCodeColumns},
+    };
+    for (const auto& [owner, leading] : lists) {
+        if (owner == &grid) {
+            return leading;
+        }
+    }
+    return {};  // the left project list keeps the two columns of its design
+}
+
 void Tmainfrm::ArrangeDefaultColumns()
 {
-    Arrange(*productgrid, kProductColumns);
-    // The left project list keeps the two columns of its design.
-    Arrange(*maingrid, kTicketColumns);
-    Arrange(*subgrid, kSubTicketColumns);
-    Arrange(*listgrid, kListColumns);
-    Arrange(*contactgrid, kContactColumns);
-    Arrange(*workgrid, kWorkColumns);
-    Arrange(*codegrid, kCodeColumns);
+    for (TDBGrid* grid : grids_) {
+        if (const auto leading = LeadingColumnsOf(*this, *grid); !leading.empty()) {
+            Arrange(*grid, leading);
+        }
+    }
+}
+
+void Tmainfrm::ArrangeDefaultColumns(TDBGrid& grid)
+{
+    const auto leading = LeadingColumnsOf(*this, grid);
+    if (leading.empty()) {
+        return;
+    }
+    const TDataSet* table = grid.DataSource() != nullptr ? grid.DataSource()->DataSet() : nullptr;
+    if (table == nullptr || !table->Active()) {
+        return;  // without its fields the grid shows nothing to arrange
+    }
+    grid.Columns().RebuildColumns();
+    Arrange(grid, leading);
+}
+
+void Tmainfrm::LoadGridLayout(TDBGrid& grid, const std::string& file)
+{
+    if (!FileExists(file)) {
+        ArrangeDefaultColumns(grid);
+        return;
+    }
+    try {
+        grid.Columns().LoadFromFile(file);
+    } catch (const Exception&) {
+        // An unreadable layout file is skipped: the grid takes its default columns (also when
+        // the file failed half-way through them), and shut-down writes a good file.
+        grid.Columns().RebuildColumns();
+        ArrangeDefaultColumns(grid);
+    }
 }

@@ -115,10 +115,16 @@ void Tmainfrm::filtervalueChange(TObject*)
     if (value.empty()) {
         return;
     }
+    // An operator list that lost its choice falls back to its first operator ("="): an empty
+    // operator would make a filter text that does not parse.
+    if (operation->Text().empty()) {
+        operation->SetItemIndex(0);
+    }
+    const std::string op = operation->Text().empty() ? std::string("=") : operation->Text();
     // Without an active project the column alone narrows the tickets, always with "=".
     const std::string filter = activeproduct->Text().empty()
                                    ? FieldEqualsFilter(column, value)
-                                   : ProjectFilter() + " and " + FieldFilter(column, operation->Text(), value);
+                                   : ProjectFilter() + " and " + FieldFilter(column, op, value);
     if (!RunCatchAll([&] { ApplyFilter(*maindb, filter); })) {
         RemoveFilter1Click(nullptr);
     }

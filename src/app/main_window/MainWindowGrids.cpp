@@ -183,6 +183,13 @@ void Tmainfrm::BindGridHandlers(THandlerTable& handlers)
 // ---------------------------------------------------------------------------------------------
 // Cell clicks
 
+void Tmainfrm::ShowActiveProject()
+{
+    if (sb_panel != nullptr && sb_panel->Panels().Count() > kProjectPanel) {
+        sb_panel->Panels().Items(kProjectPanel)->SetText("PROJECT: " + activeproduct->Text());
+    }
+}
+
 void Tmainfrm::productgridCellClick(TColumn*)
 {
     if (!OnRecord(*appsdb)) {
@@ -196,7 +203,7 @@ void Tmainfrm::productgridCellClick(TColumn*)
         ClearQuickFilterValues();
         fieldlist->SetItemIndex(0);
         ApplyFilter(*maindb, ProjectFilter());
-        sb_panel->Panels().Items(kProjectPanel)->SetText("PROJECT: " + activeproduct->Text());
+        ShowActiveProject();
         CountOpenSubTickets();
         CountOpenTickets();
     }

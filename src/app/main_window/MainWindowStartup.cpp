@@ -297,17 +297,7 @@ void Tmainfrm::MakeStartupBackup()
 void Tmainfrm::LoadGridLayouts()
 {
     for (size_t i = 0; i < grids_.size(); ++i) {
-        const std::string file = MapStoredPath(ApplicationFolder(), kGridLayoutFiles[i]);
-        if (!FileExists(file)) {
-            continue;
-        }
-        try {
-            grids_[i]->Columns().LoadFromFile(file);
-        } catch (const Exception&) {
-            // An unreadable layout file is skipped: the grid keeps its default columns (also
-            // when the file failed half-way through them), and shut-down writes a good file.
-            grids_[i]->Columns().RebuildColumns();
-        }
+        LoadGridLayout(*grids_[i], MapStoredPath(ApplicationFolder(), kGridLayoutFiles[i]));
     }
     loaded_.Layouts = true;
 }

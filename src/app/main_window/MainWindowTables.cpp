@@ -118,7 +118,7 @@ void Tmainfrm::OpenTables()
         appsdb->SetRecNo(productId);
     }
     loaded_.Project = true;
-    sb_panel->Panels().Items(4)->SetText("PROJECT: " + activeproduct->Text());
+    ShowActiveProject();
     RestoreStartupFilter();
 }
 

@@ -229,6 +229,12 @@ public:
         TXbNTXPageRef ref(index_.cache_, offset, read);
         TXbNTXPage view(ref.Data(), geometry_);
         if (read) {
+            // A freed page holds no keys. One that does is a live page the header's free field
+            // should never have named: taking it would overwrite part of the tree.
+            if (offset == header.Root)
+                index_.RaiseDamaged("free page " + std::to_string(offset) + " is the root page");
+            if (view.Count() != 0)
+                index_.RaiseDamaged("free page " + std::to_string(offset) + " holds keys");
             const uint32_t next = view.Child(0);
             if (view.Slot(0) < geometry_.ItemAreaOffset() || view.Slot(0) + 4 > kNTXPageSize ||
                 (next != 0 && !NTXPageOffsetValid(next, index_.fileEnd_)))

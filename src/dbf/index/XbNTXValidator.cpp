@@ -1,5 +1,6 @@
 // The tree validator of an NTX index: every page reachable from the root is checked once, and
-// the keys must keep the tree order within and across pages.
+// the keys must keep the tree order within and across pages. The free list must run through
+// pages of the file that hold no keys and belong to no tree, each met once.
 
 #include "dbf/index/XbNTXIndex.h"
 
@@ -29,10 +30,10 @@ public:
         if (depth >= kNTXMaxDepth)
             Fail("the tree is deeper than " + std::to_string(kNTXMaxDepth) + " levels");
         const size_t number = page / kNTXPageSize;
-        if (number < visited_.size() && visited_[number])
+        if (number < visited_.size() && visited_[number] != TUse::None)
             Fail("page " + std::to_string(page) + " is reached twice");
         if (number < visited_.size())
-            visited_[number] = true;
+            visited_[number] = TUse::Tree;
         std::vector<uint32_t> children;
         std::vector<TItem> items;
         index_.WithPage(page, [&](TXbNTXPage& view) {
@@ -67,6 +68,29 @@ public:
         }
     }
 
+    // Follows the free list from `head`; run after Check, so that tree pages are known.
+    void CheckFreeList(uint32_t head, uint64_t fileEnd)
+    {
+        for (uint32_t page = head; page != 0;) {
+            if (!NTXPageOffsetValid(page, fileEnd))
+                Fail("free page " + std::to_string(page) + " outside the file");
+            TUse& use = visited_[page / kNTXPageSize];
+            if (use == TUse::Tree)
+                Fail("free page " + std::to_string(page) + " is a page of the tree");
+            if (use == TUse::Free)
+                Fail("free page " + std::to_string(page) + " is reached twice; the free list loops");
+            use = TUse::Free;
+            int count = 0;
+            const uint32_t next = index_.WithPage(page, [&](TXbNTXPage& view) {
+                count = view.Count();
+                return view.Child(0);
+            });
+            if (count != 0)
+                Fail("free page " + std::to_string(page) + " holds keys");
+            page = next;
+        }
+    }
+
     int64_t Keys() const noexcept { return keys_; }
 
 private:
@@ -80,8 +104,10 @@ private:
 
     [[noreturn]] void Fail(const std::string& what) { throw Exception(what); }
 
+    enum class TUse : uint8_t { None, Tree, Free };
+
     TXbNTXIndex& index_;
-    std::vector<bool> visited_;
+    std::vector<TUse> visited_;
     int64_t recordCount_;
     int64_t keys_ = 0;
 };
@@ -99,6 +125,7 @@ std::string TXbNTXIndex::ValidateTree(int64_t* keyCount)
         TXbSmartDBF* table = Table();
         TTreeValidator validator(*this, fileEnd_, table != nullptr ? table->CountRecords() : -1);
         validator.Check(header_.Root, std::nullopt, std::nullopt, 0);
+        validator.CheckFreeList(header_.FreePage, fileEnd_);
         if (keyCount != nullptr)
             *keyCount = validator.Keys();
     } catch (const Exception& error) {

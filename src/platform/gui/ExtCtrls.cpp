@@ -4,6 +4,8 @@
 #include "platform/gui/GuiText.h"
 
 #include <QFrame>
+#include "platform/gui/GroupFrame.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -302,7 +304,7 @@ void TImage::SetAutoSize(bool value)
 
 // ---------------------------------------------------------------------------------------------
 
-TRadioGroup::TRadioGroup(TComponent* owner) : TWinControl(owner, new QGroupBox())
+TRadioGroup::TRadioGroup(TComponent* owner) : TWinControl(owner, new TGroupFrameWidget())
 {
     items_.Sync = [this] { SyncButtons(); };
 }

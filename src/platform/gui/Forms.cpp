@@ -66,6 +66,9 @@ TCustomForm::~TCustomForm()
 {
     auto& forms = Screen->forms_;
     forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+    if (Application != nullptr) {
+        Application->FormDestroyed(this);
+    }
     if (modalLoop_ != nullptr) {
         modalLoop_->quit();
     }
@@ -822,6 +825,13 @@ void TApplication::FormCreated(TCustomForm* form)
 {
     if (mainForm_ == nullptr) {
         mainForm_ = form;
+    }
+}
+
+void TApplication::FormDestroyed(TCustomForm* form) noexcept
+{
+    if (mainForm_ == form) {
+        mainForm_ = nullptr;
     }
 }
 

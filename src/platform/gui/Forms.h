@@ -214,6 +214,8 @@ public:
         FormCreated(reference);
     }
     void FormCreated(TCustomForm* form);
+    // A form is being freed: the application lets go of it (the main form then is none).
+    void FormDestroyed(TCustomForm* form) noexcept;
     bool ShowMainForm() const noexcept { return showMainForm_; }
     void SetShowMainForm(bool value) { showMainForm_ = value; }
 

@@ -8,6 +8,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <QFileInfo>
+#include <QFontInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -320,6 +321,11 @@ void TFont::SetStyle(TFontStyles style)
         style_ = style;
         Changed();
     }
+}
+
+std::string TFont::ShownName() const
+{
+    return FromQString(QFontInfo(ToQFont()).family());
 }
 
 QFont TFont::ToQFont() const

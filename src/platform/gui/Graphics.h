@@ -133,6 +133,10 @@ public:
     TFontPitch Pitch() const noexcept { return pitch_; }
     void SetPitch(TFontPitch pitch) { pitch_ = pitch; }
 
+    // The family the window system draws for Name(): a name it has no font for is drawn in
+    // another family, and this one is what the user sees.
+    std::string ShownName() const;
+
     QFont ToQFont() const;
     void FromQFont(const QFont& font);
 

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include "platform/gui/GroupFrame.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -810,7 +812,7 @@ int TListBox::SelCount() const
 
 // ---------------------------------------------------------------------------------------------
 
-TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner, new QGroupBox()) {}
+TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner, new TGroupFrameWidget()) {}
 
 void TGroupBox::ApplyText(const std::string& text)
 {
@@ -820,6 +822,5 @@ void TGroupBox::ApplyText(const std::string& text)
 
 QRect TGroupBox::AlignRect() const
 {
-    const int captionHeight = Widget()->fontMetrics().height();
-    return QRect(2, captionHeight + 2, std::max(Width() - 4, 0), std::max(Height() - captionHeight - 4, 0));
+    return static_cast<const TGroupFrameWidget*>(Widget())->ContentsRect();
 }

@@ -205,6 +205,7 @@ TEST_F(ProjectEditor, FirstProjectOfAnEmptyDatabaseTakesATicket)
 
     ASSERT_THAT(Rows(), ElementsAre("Tracker 1.0"));
     EXPECT_EQ(window.activeproduct->Text(), "Tracker");
+    EXPECT_EQ(window.sb_panel->Panels().Items(4)->Text(), "PROJECT: Tracker") << "before any click on the list";
     EXPECT_THAT(ItemsOf(window.Get<TListBox>("projectlist")->Items()), ElementsAre("Tracker"));
     EXPECT_THAT(ItemsOf(editor->product->Items()), ElementsAre("Tracker"));
 

@@ -152,8 +152,12 @@ protected:
     bool Click(Tmainfrm& window, const char* name, const std::function<void()>& whileShown)
     {
         bool shown = false;
-        QTimer::singleShot(0, [&] {
-            if (!editor->Visible()) {
+        // A timer of this call: a click that opens no editor must not leave it to fire in a
+        // later test's modal loop.
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (editor == nullptr || !editor->Visible()) {
                 return;
             }
             shown = true;
@@ -162,6 +166,7 @@ protected:
                 editor->btn_cancel->Click();
             }
         });
+        timer.start(0);
         TComponent* component = window.FindComponent(name);
         if (auto* item = dynamic_cast<TMenuItem*>(component)) {
             item->OnClick(item);

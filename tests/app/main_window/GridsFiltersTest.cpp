@@ -5,6 +5,7 @@
 #include "app/common/FilterText.h"
 #include "app/editors/TicketEditor.h"
 #include "app/tables/TrackerTables.h"
+#include "i18n/LangKit.h"
 #include "dbf/XbDBFDataSet.h"
 #include "platform/gui/ImgList.h"
 #include "platform/rtl/DateTime.h"
@@ -250,6 +251,39 @@ TEST_F(GridsFilters, CountersOfProjectsWithAndWithoutTickets)
     window.Get<TEdit>("openticket")->SetText("7");
     window.productgrid->OnCellClick(nullptr);
     EXPECT_EQ(Text(window, "openticket"), "7");
+}
+
+// A language switch sets every list's items anew; the lists keep the items chosen in them, and
+// a quick filter never builds its text from an empty operator.
+TEST_F(GridsFilters, ALanguageSwitchKeepsTheChosenOperatorAndTheQuickFilterWorks)
+{
+    std::filesystem::create_directories(PathOf("language"));
+    for (const char* name : {"English.lng", "German.lng"}) {
+        std::filesystem::copy_file(std::string(ZV_SOURCE_DIR) + "/resources/language/" + name,
+                                   PathOf(std::string("language/") + name));
+    }
+    Ini().WriteString("Settings", "Language", "English.lng");
+    Tmainfrm& window = Open();
+    ClickProject(window, "Alpha");
+    window.fieldlist->SetItemIndex(window.fieldlist->Items().IndexOf("STATUS"));
+    window.fieldlist->OnChange(window.fieldlist);
+    window.operation->SetItemIndex(window.operation->Items().IndexOf("<>"));
+
+    window.LanguageManager()->SetCurrentLang("German");
+    window.LanguageManager()->SetCurrentLang("English");
+    EXPECT_EQ(window.fieldlist->Text(), "STATUS");
+    EXPECT_EQ(window.operation->Text(), "<>");
+    window.filtervalue->SetText("Open");
+    window.filtervalue->OnChange(window.filtervalue);
+    EXPECT_EQ(window.maindb->Filter(), "PRODUCT='Alpha' and STATUS<>'Open'");
+    EXPECT_EQ(Ids(*window.maindb), std::vector<std::string>{"T2"});
+
+    // An operator list without a choice falls back to "=".
+    window.operation->SetItemIndex(-1);
+    window.filtervalue->OnChange(window.filtervalue);
+    EXPECT_EQ(window.operation->Text(), "=");
+    EXPECT_EQ(window.maindb->Filter(), "PRODUCT='Alpha' and STATUS='Open'");
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(GridsFilters, QuickFilterTexts)

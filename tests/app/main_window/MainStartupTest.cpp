@@ -14,6 +14,8 @@
 #include <QComboBox>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,13 @@
 namespace {
 
 using StartUp = ProgramFolderTest;
+
+// A default grid layout file as the build ships it.
+std::string ReadShipped(const std::string& name)
+{
+    std::ifstream file(std::filesystem::path(ZV_STAGE_DIR) / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 TEST_F(StartUp, FirstStartUsesDefaultsAndWritesThemAtShutDown)
 {
@@ -98,10 +107,11 @@ TEST_F(StartUp, UnreadableLayoutFileIsSkippedAndShutDownWritesAGoodOne)
         script_->ClearRecords();
         Tmainfrm& window = Start();
         EXPECT_TRUE(Boxes().empty()) << Boxes().front();
-        // The grid keeps its default columns, one per field in table order.
+        // The grid takes the default columns the build ships: every field once, the columns a
+        // user reads first leading.
         ASSERT_EQ(window.maingrid->Columns().Count(), window.maindb->FieldCount());
-        EXPECT_EQ(window.maingrid->Columns().Items(0)->FieldName(), "TICKETID");
-        EXPECT_EQ(window.maingrid->Columns().State(), TDBGridColumnsState::csDefault);
+        EXPECT_EQ(window.maingrid->Columns().Items(0)->FieldName(), "FLAG");
+        EXPECT_EQ(window.maingrid->Columns().SaveToText(), ReadShipped("maingrd.dat"));
         // The rest of the start-up ran.
         EXPECT_EQ(window.note->Lines().Text(), "notes\r\n");
         EXPECT_TRUE(window.startuptimer->Enabled());
@@ -117,6 +127,27 @@ TEST_F(StartUp, UnreadableLayoutFileIsSkippedAndShutDownWritesAGoodOne)
         EXPECT_EQ(ReadFile("maingrd.dat"), again.maingrid->Columns().SaveToText());
         FreeWindow();
     }
+}
+
+TEST_F(StartUp, WithoutLayoutFilesTheGridsShowTheShippedDefaultColumns)
+{
+    MakeDataFolders();
+    MakeAllTables();
+    Ini().WriteString("Settings", "OpenSite", "1");
+    Tmainfrm& window = Start();
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+    for (size_t i = 0; i < window.Grids().size(); ++i) {
+        EXPECT_EQ(window.Grids()[i]->Columns().SaveToText(), ReadShipped(kGridLayoutFiles[i])) << kGridLayoutFiles[i];
+    }
+    // At the window's default size the subject column ends inside the ticket grid.
+    TDBGridColumns& columns = window.maingrid->Columns();
+    int left = 0;
+    int subject = 0;
+    for (; subject < columns.Count() && columns.Items(subject)->FieldName() != "SUBJECT"; ++subject) {
+        left += columns.Items(subject)->Width();
+    }
+    ASSERT_LT(subject, columns.Count());
+    EXPECT_LE(left + columns.Items(subject)->Width(), window.maingrid->ClientWidth());
 }
 
 TEST_F(StartUp, ShippedLayoutFilesLeadWithTheColumnsAUserReadsFirst)

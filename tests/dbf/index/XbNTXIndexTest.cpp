@@ -538,6 +538,65 @@ TEST_F(NtxIndexTest, ValidatorChecksTheWholeTree)
     EXPECT_EQ(keys, 30);
 }
 
+// The free list runs through pages of the file that hold no keys and belong to no tree: a page
+// taken from it is overwritten, so a list that names a live page would destroy the tree.
+TEST_F(NtxIndexTest, ValidatorFollowsTheFreeList)
+{
+    const std::vector<uint8_t> tree = BuildNtx(PeopleIndexOptions(TPeopleKey::Name, false, 3),
+                                               PeopleItems(TPeopleKey::Name, false));
+    const uint32_t first = static_cast<uint32_t>(tree.size());  // the two pages appended below
+    const uint32_t second = first + 1024;
+    auto put32 = [](std::vector<uint8_t>& f, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            f[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    // Two free pages as a writer gives them back (count 0, fresh slot table); the header's free
+    // field names `head`, the first page's slot 0 child `next`, the second one ends the list.
+    auto withFreePages = [&](uint32_t head, uint32_t next, int firstCount) {
+        std::vector<uint8_t> f = tree;
+        const int capacity = NtxCapacity(10);
+        for (uint32_t page : {first, second}) {
+            f.resize(page + 1024, 0);
+            for (int i = 0; i <= capacity; ++i) {
+                const uint32_t slot = static_cast<uint32_t>(2 * capacity + 4 + i * 18);
+                f[page + 2 + 2 * i] = static_cast<uint8_t>(slot);
+                f[page + 3 + 2 * i] = static_cast<uint8_t>(slot >> 8);
+            }
+        }
+        const size_t slot0 = 2 * NtxCapacity(10) + 4;
+        put32(f, first + slot0, next);
+        f[first] = static_cast<uint8_t>(firstCount);
+        put32(f, first + slot0 + 4, 1);  // the record number of a key there
+        put32(f, 8, head);
+        return f;
+    };
+    const uint32_t root = tree[4] | (tree[5] << 8);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::string fault;
+    } cases[] = {
+        {"a list of two free pages", withFreePages(first, second, 0), ""},
+        {"the list names the root", withFreePages(root, 0, 0), "free page " + std::to_string(root) + " is a page of the tree"},
+        {"a list into the tree", withFreePages(first, 2048, 0), "free page 2048 is a page of the tree"},
+        {"a list that loops", withFreePages(first, first, 0), "free list loops"},
+        {"a list past the end", withFreePages(first, second + 1024, 0), "outside the file"},
+        {"a free page with a key", withFreePages(first, second, 1), "free page " + std::to_string(first) + " holds keys"},
+    };
+    for (const auto& c : cases) {
+        Write(c.file);
+        auto table = OpenTable();
+        int64_t keys = 0;
+        const std::string fault = table->index->ValidateTree(&keys);
+        if (c.fault.empty()) {
+            EXPECT_EQ(fault, "") << c.what;
+            EXPECT_EQ(keys, 30) << c.what;
+        } else {
+            EXPECT_NE(fault.find(c.fault), std::string::npos) << c.what << ": " << fault;
+        }
+    }
+}
+
 TEST_F(NtxIndexTest, ALimitTooSmallForTheTreeIsRaisedToItsDepth)
 {
     WritePeopleIndex(TPeopleKey::Name, false, 2);  // four levels

@@ -384,6 +384,86 @@ TEST(NtxTableUpdate, AChangeThatFailsHalfWayLeavesTheIndexReportingDamage)
     }
 }
 
+// A header whose free-page field names a live page (here the root): a page taken from the free
+// list must hold no keys, so the append that needs a new page reports the index damaged instead
+// of overwriting the tree. The records stay readable and a rebuild restores the index; the
+// validator finds the bad free list before anything is appended.
+TEST(NtxTableUpdate, AFreeListNamingALivePageIsReportedInsteadOfOverwritingTheTree)
+{
+    TScratchFolder folder;
+    const std::string tablePath = folder.File("codes.dbf");
+    const std::string indexPath = folder.File("codes.ntx");
+    constexpr int kKeySize = 12;
+    auto codeOf = [](int i) {
+        std::string code = "C" + std::to_string((i * 7919) % 100000);
+        code.resize(kKeySize, ' ');
+        return code;
+    };
+    TTestTable tableBytes({{"CODE", 'C', kKeySize}});
+    std::vector<TNtxItem> items;
+    for (int i = 0; i < 2000; ++i) {
+        tableBytes.Add({codeOf(i)});
+        items.push_back({codeOf(i), static_cast<uint32_t>(i + 1)});
+    }
+    WriteWholeFile(tablePath, tableBytes.Bytes());
+    SortNtxItems(items, false);
+    TNtxOptions options;
+    options.KeySize = kKeySize;
+    options.KeyExpression = "CODE";
+    std::vector<uint8_t> index = BuildNtx(options, items);
+    std::copy(index.begin() + 4, index.begin() + 8, index.begin() + 8);  // free page = root
+    WriteWholeFile(indexPath, index);
+
+    {
+        auto indexed = OpenIndexed(tablePath, indexPath, kShared);
+        TXbDBFNTX& table = *indexed->table;
+        EXPECT_NE(indexed->index->ValidateTree().find("free page"), std::string::npos);
+        // Kept current without being the table's order.
+        indexed->index->SetActive(false);
+        int refused = 0;
+        for (int i = 2000; i < 2030; ++i) {
+            try {
+                table.Append();
+                table.FieldByName("CODE")->SetAsString(codeOf(i));
+                table.Post();
+            } catch (const Exception& error) {
+                table.Cancel();
+                if (refused++ == 0) {
+                    EXPECT_NE(error.Message().find("is damaged (free page"), std::string::npos) << error.Message();
+                }
+            }
+        }
+        ASSERT_GT(refused, 0) << "every append went through";
+        EXPECT_TRUE(indexed->index->Damaged());
+
+        // The records are all there, in record order.
+        const int records = table.RecordCount();
+        ASSERT_GE(records, 2000);
+        table.First();
+        for (int i = 0; i < records; ++i, table.Next())
+            ASSERT_EQ(table.FieldByName("CODE")->AsString(), codeOf(i)) << i;
+
+        // A rebuild restores the index over every record.
+        indexed->index->Reindex(true);
+        EXPECT_FALSE(indexed->index->Damaged());
+        int64_t keys = 0;
+        EXPECT_EQ(indexed->index->ValidateTree(&keys), "");
+        EXPECT_EQ(keys, records);
+        items.clear();
+        for (int i = 0; i < records; ++i)
+            items.push_back({codeOf(i), static_cast<uint32_t>(i + 1)});
+        SortNtxItems(items, false);
+    }
+    const TNtxFileCheck check = CheckNtxFile(ReadWholeFile(indexPath), true);
+    ASSERT_EQ(check.Fault, "");
+    EXPECT_TRUE(SameItems(check.Items, items));
+    bool ran = false;
+    const std::vector<TNtxItem> dumped = IndexDump(indexPath, ran);
+    if (ran) {
+        EXPECT_TRUE(SameItems(Trimmed(dumped), Trimmed(items))) << dumped.size() << " dumped";
+    }
+}
+
 // A pack builds every open index anew: one that an update left damaged comes out sound.
 TEST(NtxTableUpdate, APackRebuildsADamagedIndex)
 {

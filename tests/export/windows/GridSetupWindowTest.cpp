@@ -134,6 +134,10 @@ TEST_F(GridSetupWindow, UserReordersRetitlesAndRestylesColumns)
         EXPECT_EQ(window.edDataFont->Color(), 0xD0F0E0) << "the font edit shows the background colour";
         metrics = TGtCharMetrics::Of(window.Font());
         EXPECT_EQ(window.edWidth->Text(), std::to_string(metrics.CharactersOf(120)));
+        // The font edit names the family the grid is drawn in, not a name without a font here.
+        const TFont& titleFont = window.edTitleFont->Font();
+        EXPECT_EQ(window.edTitleFont->Text(), titleFont.ShownName() + ", " + std::to_string(titleFont.Size()));
+        EXPECT_THAT(window.edTitleFont->Text(), ::testing::Not(::testing::StartsWith("MS Sans Serif")));
         SaveScreenshot(window, "grid-setup.png");
 
         // Passing through the data colour combo keeps the custom colour.

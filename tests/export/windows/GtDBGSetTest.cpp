@@ -70,7 +70,9 @@ TEST(GtGridSetupItems, ColumnsFirstThenTheFieldsNoColumnShows)
     EXPECT_EQ(name.DataColor, 0xD0F0E0);
     EXPECT_EQ(name.TitleFont.Name(), "DejaVu Serif") << "a title without its own font takes the grid's title font";
     EXPECT_EQ(Item(items, "CITY").DataAlignment, TAlignment::taCenter);
-    EXPECT_EQ(Item(items, "CITY").Width, 0) << "a column that follows the field's width has no width of its own";
+    EXPECT_EQ(Item(items, "CITY").Width, kMetrics.CharactersOf(people.grid->Columns().Items(2)->Width()))
+        << "a column that follows the field's width shows the width the grid gives it";
+    EXPECT_GT(Item(items, "CITY").Width, 0);
     const TGtGridSetupItem& note = Item(items, "NOTE");
     EXPECT_EQ(note.Position, 3);
     EXPECT_EQ(note.Width, 30) << "a field's entry takes its display width in characters";

@@ -54,6 +54,32 @@ TEST(Application, ClosingTheMainFormEndsTheProgramButClosingAnotherFormDoesNot)
     Application = &shared;
 }
 
+TEST(Application, AFreedMainFormIsLetGoAndTheNextFormTakesItsPlace)
+{
+    // A main form that its creator frees (not the application) must not stay behind as a
+    // pointer that later readers (placement, notification-area icon) follow into freed memory.
+    TApplication& shared = TestApplication();
+    int argc = 1;
+    char name[] = "second";
+    char* argv[] = {name, nullptr};
+    {
+        TApplication application(argc, argv);
+        {
+            TForm first(nullptr);
+            application.FormCreated(&first);
+            ASSERT_EQ(application.MainForm(), &first);
+            TForm other(nullptr);
+            application.FormCreated(&other);
+            EXPECT_EQ(application.MainForm(), &first) << "only the first form becomes the main form";
+        }
+        EXPECT_EQ(application.MainForm(), nullptr);
+        TForm next(nullptr);
+        application.FormCreated(&next);
+        EXPECT_EQ(application.MainForm(), &next);
+    }
+    Application = &shared;
+}
+
 TEST(Application, TerminateEndsTheLoopWithoutAskingTheWindowsToClose)
 {
     TApplication& shared = TestApplication();
