@@ -245,6 +245,10 @@ public:
     // (an empty stream clears the field); raises when the memo file is not open, cannot be
     // locked or is not fully written.
     virtual void WriteLob(TXbDBTStream& stream, TField& field);
+    // WriteLob for a nested table that saved itself without changing its size (a deletion or a
+    // recall): written over the field's current memo when it takes no more room than that one
+    // has, so that the memo file does not grow by a whole table each time; else as WriteLob.
+    void SaveNestedLob(TXbDBTStream& stream, TField& field);
     // The memo file memos are written to (a pack writes into a temporary one).
     virtual TProxyStream& GetLobStream() { return *lobStream_; }
     // The memo file memos are read from.
@@ -622,6 +626,13 @@ protected:
     bool streamedCreateNow_ = false;
 
 private:
+    // Where the field's current memo starts when `imageSize` bytes (block header included) fit
+    // into the room it has; -1 when they do not, or when there is no sound memo there.
+    int64_t InPlaceLobPosition(TProxyStream& lob, const TXbFieldAccess& access, const uint8_t* record, size_t imageSize,
+                               int64_t fileSize);
+
+    // Set by SaveNestedLob for the duration of its WriteLob.
+    bool savingNestedLob_ = false;
     std::array<uint8_t, kMemoHeaderSize> lobHeader_{};
     int lobBlockSizeInUse_ = 0;
     std::string lobOpenError_;  // why the memo file did not open (the system error block)

@@ -295,41 +295,23 @@ void TXbSmartDBF::WriteLob(TXbDBTStream& stream, TField& field)
     const int64_t fileSize = lob.SeekTo(0, 2);
     if (fileSize < 0)
         RaiseWriteError(lob);
-    std::vector<uint8_t> image;
-    int64_t position = 0;
-    uint64_t reference = 0;
-    bool encipher = crypt_->Active();
-    // Puts the data into the image after its block header, enciphered under its position when the
-    // table is enciphered.
-    const auto placeData = [&](size_t headerSize) {
-        if (encipher)
-            crypt_->Encrypt(static_cast<uint32_t>(position), data.data(), static_cast<int32_t>(data.size()));
-        std::memcpy(image.data() + headerSize, data.data(), data.size());
-    };
-    const auto writeImage = [&] {
-        if (lob.SeekTo(position, 0) != position ||
-            lob.WriteBlock(image.data(), static_cast<int64_t>(image.size())) != static_cast<int64_t>(image.size()))
-            RaiseWriteError(lob);
-    };
+    // A dBASE III text memo ends at its first end mark: a text holding one could not be read
+    // back whole, so it is refused before anything is written.
+    if (layout == TMemoLayout::DBaseIII && !kind.ExtendType && std::memchr(data.data(), kEndOfFileMark, data.size()) != nullptr)
+        throw Exception("TXbSmartDBF.WriteLob: The memo of field \"" + field.FieldName() + "\" of \"" + DBFFileName +
+                        "\" holds the byte 0x1A, which ends a dBASE III memo; nothing was written!");
 
+    // The stored form: a block header (dBASE III 'E' types: the 32-bit length; dBASE IV and
+    // FoxPro: 8 bytes) followed by the data, which is put in, enciphered under its position,
+    // once the place is known. A dBASE III text memo is the text and its end marks, as it is.
+    std::vector<uint8_t> image;
+    size_t dataOffset = 0;
+    const int64_t blockSize = layout == TMemoLayout::DBaseIII ? 512 : (LobBlockSizeInUse() > 0 ? LobBlockSizeInUse() : 512);
     if (layout == TMemoLayout::DBaseIII) {
-        // A dBASE III text memo ends at its first end mark: a text holding one could not be
-        // read back whole, so it is refused before anything is written.
-        if (!kind.ExtendType && std::memchr(data.data(), kEndOfFileMark, data.size()) != nullptr)
-            throw Exception("TXbSmartDBF.WriteLob: The memo of field \"" + field.FieldName() + "\" of \"" +
-                            DBFFileName + "\" holds the byte 0x1A, which ends a dBASE III memo; nothing was written!");
-        if (kind.BytePosition) {
-            position = fileSize;
-            reference = static_cast<uint64_t>(position);
-        } else {
-            // Block 0 holds the header (and reference 0 means no memo), whatever the file's size.
-            reference = static_cast<uint64_t>(std::max<int64_t>((fileSize + 511) / 512, 1));
-            position = static_cast<int64_t>(reference) * 512;
-        }
         if (kind.ExtendType) {
             image.resize(4 + data.size());
             WriteLE32(image.data(), static_cast<uint32_t>(data.size()));
-            placeData(4);
+            dataOffset = 4;
         } else {
             // Two end marks, as the format's other writers end a text: readers that look for
             // the pair find the end, readers that stop at the first one lose nothing.
@@ -337,17 +319,9 @@ void TXbSmartDBF::WriteLob(TXbDBTStream& stream, TField& field)
             image.push_back(kEndOfFileMark);
             image.push_back(kEndOfFileMark);
         }
-        writeImage();
-        // The memo first, then the header's next free block: the block after it, where every
-        // other writer of the format appends.
-        uint8_t next[4];
-        WriteLE32(next, static_cast<uint32_t>((position + static_cast<int64_t>(image.size()) + 511) / 512));
-        if (lob.SeekTo(0, 0) != 0 || lob.WriteBlock(next, 4) != 4)
-            RaiseWriteError(lob);
     } else {
-        const int64_t blockSize = LobBlockSizeInUse() > 0 ? LobBlockSizeInUse() : 512;
-        const int64_t blocks = (static_cast<int64_t>(data.size()) + 8 + blockSize - 1) / blockSize;
         image.resize(8 + data.size());
+        dataOffset = 8;
         if (layout == TMemoLayout::DBaseIV) {
             image[0] = 0xFF;
             image[1] = 0xFF;
@@ -358,6 +332,48 @@ void TXbSmartDBF::WriteLob(TXbDBTStream& stream, TField& field)
             WriteBE32(image.data(), textBlock ? 1 : 0);
             WriteBE32(image.data() + 4, static_cast<uint32_t>(data.size()));
         }
+    }
+    int64_t position = 0;
+    uint64_t reference = 0;
+    const auto placeData = [&] {
+        if (dataOffset == 0)
+            return;
+        if (crypt_->Active())
+            crypt_->Encrypt(static_cast<uint32_t>(position), data.data(), static_cast<int32_t>(data.size()));
+        std::memcpy(image.data() + dataOffset, data.data(), data.size());
+    };
+    const auto writeImage = [&] {
+        if (lob.SeekTo(position, 0) != position ||
+            lob.WriteBlock(image.data(), static_cast<int64_t>(image.size())) != static_cast<int64_t>(image.size()))
+            RaiseWriteError(lob);
+    };
+
+    const int64_t inPlace = savingNestedLob_ ? InPlaceLobPosition(lob, *access, record, image.size(), fileSize) : -1;
+    if (inPlace >= 0) {
+        // Over the field's own memo, which keeps its place and its reference.
+        position = inPlace;
+        reference = XbMemoReference(*access, record);
+        placeData();
+        writeImage();
+    } else if (layout == TMemoLayout::DBaseIII) {
+        if (kind.BytePosition) {
+            position = fileSize;
+            reference = static_cast<uint64_t>(position);
+        } else {
+            // Block 0 holds the header (and reference 0 means no memo), whatever the file's size.
+            reference = static_cast<uint64_t>(std::max<int64_t>((fileSize + 511) / 512, 1));
+            position = static_cast<int64_t>(reference) * 512;
+        }
+        placeData();
+        writeImage();
+        // The memo first, then the header's next free block: the block after it, where every
+        // other writer of the format appends.
+        uint8_t next[4];
+        WriteLE32(next, static_cast<uint32_t>((position + static_cast<int64_t>(image.size()) + 511) / 512));
+        if (lob.SeekTo(0, 0) != 0 || lob.WriteBlock(next, 4) != 4)
+            RaiseWriteError(lob);
+    } else {
+        const int64_t blocks = (static_cast<int64_t>(image.size()) + blockSize - 1) / blockSize;
         uint8_t header[kMemoHeaderSize];
         const int64_t headerBytes = layout == TMemoLayout::DBaseIV ? static_cast<int64_t>(kMemoHeaderSize) : 8;
         if (lob.SeekTo(0, 0) != 0 || lob.ReadBlock(header, headerBytes) != headerBytes)
@@ -372,7 +388,7 @@ void TXbSmartDBF::WriteLob(TXbDBTStream& stream, TField& field)
             const int64_t block = endBlock;
             position = block * blockSize;
             reference = static_cast<uint64_t>(block);
-            placeData(8);
+            placeData();
             writeImage();
             uint8_t next[4];
             WriteBE32(next, static_cast<uint32_t>(block + blocks));
@@ -425,7 +441,7 @@ void TXbSmartDBF::WriteLob(TXbDBTStream& stream, TField& field)
             }
             position = taken * blockSize;
             reference = static_cast<uint64_t>(taken);
-            placeData(8);
+            placeData();
             // The memo first, then the chain that no longer offers its blocks.
             writeImage();
             for (const auto& [at, bytes] : runWrites)
@@ -444,4 +460,57 @@ void TXbSmartDBF::WriteLob(TXbDBTStream& stream, TField& field)
     EncodeReference(*access, reference, encoded);
     WriteFieldValue(*access, record, encoded, &field);
     fieldChanged();
+}
+
+void TXbSmartDBF::SaveNestedLob(TXbDBTStream& stream, TField& field)
+{
+    struct TMark {
+        bool& mark;
+        explicit TMark(bool& m) : mark(m) { mark = true; }
+        ~TMark() { mark = false; }
+    } saving(savingNestedLob_);
+    WriteLob(stream, field);
+}
+
+int64_t TXbSmartDBF::InPlaceLobPosition(TProxyStream& lob, const TXbFieldAccess& access, const uint8_t* record,
+                                        size_t imageSize, int64_t fileSize)
+{
+    const TMemoLayout layout = LayoutOf(memoKind_);
+    const TMemoContents kind = MemoFieldOf(access, layout, dbfVersion_);
+    // A dBASE III text memo records no length: its room is not known.
+    if (layout == TMemoLayout::None || (layout == TMemoLayout::DBaseIII && !kind.ExtendType))
+        return -1;
+    const uint64_t reference = XbMemoReference(access, record);
+    if (reference == 0)
+        return -1;
+    const int64_t blockSize = layout == TMemoLayout::DBaseIII ? 512 : (LobBlockSizeInUse() > 0 ? LobBlockSizeInUse() : 512);
+    const int64_t start = kind.BytePosition ? static_cast<int64_t>(reference) : static_cast<int64_t>(reference) * blockSize;
+    if (start < static_cast<int64_t>(layout == TMemoLayout::DBaseIII ? 512 : kMemoHeaderSize) || start + 8 > fileSize)
+        return -1;
+    uint8_t header[8];
+    if (lob.SeekTo(start, 0) != start || lob.ReadBlock(header, 8) != 8)
+        return -1;
+    const auto blocksOf = [&](int64_t bytes) { return (bytes + blockSize - 1) / blockSize; };
+    const auto size = static_cast<int64_t>(imageSize);
+    if (layout == TMemoLayout::DBaseIII) {
+        // New memos of a dBASE III file are appended right at its end (those referred to by byte
+        // position without rounding up to a block), so only the old memo's own bytes are its room.
+        const int64_t old = 4 + static_cast<int64_t>(ReadLE32(header));
+        return start + old <= fileSize && size <= old ? start : -1;
+    }
+    int64_t old = 0;
+    if (layout == TMemoLayout::DBaseIV) {
+        if (header[0] != 0xFF || header[1] != 0xFF || header[2] != 0x08 || header[3] != 0x00)
+            return -1;
+        old = ReadLE32(header + 4);
+    } else {
+        const uint32_t type = ReadBE32(header);
+        if (type != 0 && type != 1)
+            return -1;
+        old = 8 + static_cast<int64_t>(ReadBE32(header + 4));
+    }
+    // Blocks are handed out whole: the old memo's room is all of its blocks.
+    if (old < 8 || start + old > fileSize)
+        return -1;
+    return blocksOf(size) <= blocksOf(old) ? start : -1;
 }

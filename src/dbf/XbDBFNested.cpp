@@ -97,7 +97,7 @@ void TXbNestedDBF::InternalOpen()
     TXbSmartDBF::InternalOpen();
 }
 
-void TXbNestedDBF::WriteBack()
+void TXbNestedDBF::WriteBack(bool sameSize)
 {
     if (parent_ == nullptr || field_ == nullptr)
         return;
@@ -114,7 +114,10 @@ void TXbNestedDBF::WriteBack()
         TMemoryStream& inner = TableStream().InnerStream();
         TXbDBTStream stream(*parent_, *field_);
         stream.Write(inner.Memory(), inner.Size());
-        parent_->WriteLob(stream, *field_);
+        if (sameSize)
+            parent_->SaveNestedLob(stream, *field_);
+        else
+            parent_->WriteLob(stream, *field_);
         if (!parentEditing)
             parent_->Post();
     } catch (...) {
@@ -127,10 +130,10 @@ void TXbNestedDBF::WriteBack()
 void TXbNestedDBF::InternalPost()
 {
     TXbSmartDBF::InternalPost();
-    WriteBack();
+    WriteBack(false);
 }
 
-void TXbNestedDBF::PackLobHandlerClose() { WriteBack(); }
+void TXbNestedDBF::PackLobHandlerClose() { WriteBack(false); }
 
 TXbDBFFieldDefsCollection& TXbNestedDBF::StreamedFieldDefs()
 {
@@ -143,7 +146,8 @@ TXbDBFFieldDefsCollection& TXbNestedDBF::StreamedFieldDefs()
 void TXbNestedDBF::InternalDeleteRecall(bool deleted)
 {
     TXbSmartDBF::InternalDeleteRecall(deleted);
-    WriteBack();
+    // Only a flag changed: the image goes back over itself.
+    WriteBack(true);
 }
 
 void TXbNestedDBF::DataEvent(TDataEvent event, TDataEventInfo info)

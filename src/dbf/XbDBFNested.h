@@ -47,8 +47,9 @@ protected:
 
 private:
     // Writes the table image into the parent's memo through its WriteLob, putting the parent
-    // into edit state and posting it when it was browsing.
-    void WriteBack();
+    // into edit state and posting it when it was browsing. An image of unchanged size (a
+    // deletion or a recall) is written over the old one where it fits (SaveNestedLob).
+    void WriteBack(bool sameSize);
 
     TDataSetField* field_ = nullptr;
     TXbSmartDBF* parent_ = nullptr;

@@ -393,6 +393,17 @@ std::string TExCustomExport::FormatExtension() const
 std::string TExCustomExport::FormOutputName(const std::string& extension) const
 {
     if (ExportStyle == TExExportStyle::xsFile) {
+        // The name the user chose for this format is kept as it is (on Linux "a.csv" and "a.CSV"
+        // are two files); a name without extension gets the format's. A name kept from a run in
+        // another format gets this format's extension in place of its own, so that it does not
+        // overwrite the other document.
+        const std::string own = ExtractFileExt(FileName);
+        if (own.empty()) {
+            return FileName + "." + extension;
+        }
+        if (SameText(own, "." + extension) || (FileName == chosenFileName_ && exportType_ == chosenFor_)) {
+            return FileName;
+        }
         return ChangeFileExt(FileName, "." + extension);
     }
     const std::string folder = IncludeTrailingPathDelimiter(TempDir.empty() ? GetTempPath() : TempDir);
@@ -461,6 +472,8 @@ void TExCustomExport::Execute()
             return;
         }
         FileName = dialog.FileName;
+        chosenFileName_ = FileName;
+        chosenFor_ = exportType_;
     }
     if (!IsReady()) {
         ReportError(TExExportError::eeNotReady);

@@ -3,11 +3,13 @@
 #include "platform/classes/PropertyRegistry.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 static_assert(std::endian::native == std::endian::little, "the record stream is written as little-endian memory");
@@ -17,6 +19,7 @@ namespace {
 constexpr uint16_t WorksheetKind = 0x0010;
 constexpr uint16_t BofVersion = 0x0200;
 constexpr uint16_t CellHeadLength = 7;
+constexpr uint16_t AnsiCodePage = 1252;
 
 uint16_t ClampToWord(int64_t value)
 {
@@ -149,7 +152,6 @@ void TExNativeExcel::StartDocument()
         BeginRecord(ExcelRecord::Bof2, 4);
         WriteWord(BofVersion);
         WriteWord(WorksheetKind);
-        BeginRecord(ExcelRecord::Dimensions2, 8);
     } else {
         const uint16_t type = biff_ == TExBIFFVersion::bvBIFF3   ? ExcelRecord::Bof3
                               : biff_ == TExBIFFVersion::bvBIFF4 ? ExcelRecord::Bof4
@@ -158,8 +160,14 @@ void TExNativeExcel::StartDocument()
         WriteWord(BofVersion);
         WriteWord(WorksheetKind);
         WriteWord(0);
-        BeginRecord(ExcelRecord::Dimensions, 10);
     }
+    // The texts are ANSI: readers take the code page from here rather than guess it.
+    BeginRecord(ExcelRecord::CodePage, 2);
+    WriteWord(AnsiCodePage);
+    if (biff_ == TExBIFFVersion::bvBIFF2)
+        BeginRecord(ExcelRecord::Dimensions2, 8);
+    else
+        BeginRecord(ExcelRecord::Dimensions, 10);
     WriteWord(0);
     WriteWord(LastRow);
     WriteWord(0);
@@ -176,7 +184,20 @@ void TExNativeExcel::EndDocument()
     open_ = false;
 }
 
-void TExNativeExcel::Save() { stream_->SaveToFile(fileName_); }
+void TExNativeExcel::Save()
+{
+    // Through a temporary file beside the target that replaces it once it is whole: a save that
+    // fails (a full disk) leaves an older worksheet of that name as it was.
+    TAtomicFileWriter file;
+    if (!file.Open(fileName_)) {
+        const int error = errno;
+        throw EFCreateError("Cannot create file \"" + fileName_ + "\". " + std::strerror(error));
+    }
+    if (!file.Write(stream_->Memory(), static_cast<size_t>(stream_->Size())) || !file.Commit()) {
+        const int error = errno;
+        throw EWriteError("Cannot write file \"" + fileName_ + "\". " + std::strerror(error));
+    }
+}
 
 std::string TExNativeExcel::Bytes() const
 {

@@ -58,6 +58,7 @@ constexpr uint16_t RightMargin = 0x0027;
 constexpr uint16_t TopMargin = 0x0028;
 constexpr uint16_t BottomMargin = 0x0029;
 constexpr uint16_t Font = 0x0031;
+constexpr uint16_t CodePage = 0x0042;
 constexpr uint16_t Dimensions = 0x0200;
 constexpr uint16_t Bof3 = 0x0209;
 constexpr uint16_t Bof4 = 0x0409;
@@ -101,12 +102,14 @@ public:
     void SetFileName(const std::string& value);
     static std::string Version() { return "1.23"; }
 
-    // Clears the stream and writes BOF and DIMENSIONS; the font count starts again.
+    // Clears the stream and writes BOF, CODEPAGE (1252, the ANSI code page of the texts) and
+    // DIMENSIONS; the font count starts again.
     void StartDocument();
     // Writes EOF; the next record starts a new document.
     void EndDocument();
     bool DocumentOpen() const noexcept { return open_; }
-    // Writes the stream to FileName; raises the file error when it cannot be written.
+    // Writes the stream to FileName through a temporary file beside it that replaces it once
+    // whole; raises the file error when it cannot be written (an older file then stays).
     void Save();
 
     // At most four fonts are written; a missing font or a fifth one is ignored.

@@ -5,6 +5,8 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <string_view>
+
 namespace {
 
 constexpr TExExcelBorderSet AllBorders{TExExcelBorders::ebTop, TExExcelBorders::ebBottom, TExExcelBorders::ebLeft,
@@ -24,6 +26,24 @@ TExExcelAlignment AlignmentOf(int columnAlignment)
     default:
         return TExExcelAlignment::eaGeneral;
     }
+}
+
+// Decimal digits only, with optional blanks around them and a sign: "$10" and "0x1A" are texts,
+// not hexadecimal numbers.
+bool IsDecimalIntegerText(std::string_view text)
+{
+    size_t begin = text.find_first_not_of(' ');
+    const size_t end = text.find_last_not_of(' ');
+    if (begin == std::string_view::npos)
+        return false;
+    if (text[begin] == '+' || text[begin] == '-')
+        ++begin;
+    if (begin > end)
+        return false;
+    for (size_t i = begin; i <= end; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
 }
 
 void AddCount(std::string& text, unsigned count, const char* one, const char* many)
@@ -125,7 +145,7 @@ void TExExcelDocument::WriteCellText(const std::string& text, bool integerOnly)
         return;
     }
     int32_t integer = 0;
-    if (TryStrToInt(text, integer)) {
+    if (IsDecimalIntegerText(text) && TryStrToInt(text, integer)) {
         writer_.WriteInteger(integer);
         return;
     }

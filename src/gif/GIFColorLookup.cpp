@@ -42,9 +42,11 @@ TColorEntry TFastColorLookup::FindEntry(uint8_t red, uint8_t green, uint8_t blue
 
 TColorEntry TNetscapeColorLookup::FindEntry(uint8_t red, uint8_t green, uint8_t blue)
 {
-    const int r = (red + 3) / 51;
-    const int g = (green + 3) / 51;
-    const int b = (blue + 3) / 51;
+    // Each channel to the nearest of the six levels 0, 51, ..., 255: the midpoint between two
+    // levels lies 25.5 above the lower one.
+    const int r = (red + 25) / 51;
+    const int g = (green + 25) / 51;
+    const int b = (blue + 25) / 51;
     return {static_cast<uint8_t>(b + 6 * g + 36 * r), static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 51),
             static_cast<uint8_t>(b * 51)};
 }

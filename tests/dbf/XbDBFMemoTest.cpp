@@ -2,6 +2,7 @@
 // reads back, and the errors of missing files, refused locks and damaged blocks.
 #include "XbDBFWriteSupport.h"
 
+#include "dbf/XbDBTStream.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileHandle.h"
 
@@ -345,5 +346,73 @@ TEST(Memo, DamagedBlocksRaiseTheReadBlockError)
         auto table = OpenTable(name);
         EXPECT_EQ(ExpectError([&] { table->FieldByName("NOTE")->AsString(); }),
                   "TXbSmartDBF: Lob stream read block error!");
+    }
+}
+
+// A nested table saving itself over its old image: the contents go over the field's memo when
+// they fit its room (dBASE III: the memo's own bytes, as the next memo may follow right after
+// them; dBASE IV and FoxPro: all of its blocks), else to new blocks as any other write.
+TEST(Memo, NestedSavesGoInPlaceWhenTheyFitTheMemosRoom)
+{
+    struct Case {
+        const char* title;
+        xBaseVersion version;
+        int blockSize;
+        const char* extension;
+        size_t fits;    // the most bytes that fit the room of a 100-byte memo
+    };
+    const Case cases[] = {
+        {"dBASE III", xBaseVersion::xBaseIII, 512, "dbt", 100},
+        {"dBASE IV", xBaseVersion::xBaseIV, 512, "dbt", 504},
+        {"FoxPro", xBaseVersion::xFoxPro, 128, "fpt", 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TScratchFolder folder;
+        const std::string name = folder.File("t.dbf");
+        const std::string memoName = folder.File(std::string("t.") + c.extension);
+        {
+            TXbSmartDBF table(nullptr);
+            table.DBFFileName = name;
+            table.SetDbfVersion(c.version);
+            table.SetLobBlockSize(c.blockSize);
+            table.DBFFieldDefs().Add("NAME", 'C', 10);
+            table.DBFFieldDefs().Add("DATA", 'E', 10, 0).Setextend_type(TXbDBFType::dbftBlob);
+            table.CreateTable();
+        }
+        auto table = OpenTable(name);
+        for (const char fill : {'a', 'z'}) {
+            table->Append();
+            table->FieldByName("DATA")->SetAsString(std::string(100, fill));
+            table->Post();
+        }
+        const auto reference = [&] { return Text(ReadWholeFile(name), static_cast<size_t>(table->HeaderSize()) + 11, 10); };
+        const auto save = [&](const std::string& contents) {
+            table->SetRecNo(1);
+            table->Edit();
+            TField& field = *table->FieldByName("DATA");
+            TXbDBTStream stream(*table, field);
+            stream.Write(contents.data(), static_cast<int64_t>(contents.size()));
+            table->SaveNestedLob(stream, field);
+            table->Post();
+        };
+        const std::string placed = reference();
+        const size_t memoSize = ReadWholeFile(memoName).size();
+        for (const size_t size : {size_t{100}, c.fits, size_t{7}}) {
+            const std::string contents(size, static_cast<char>('A' + size % 26));
+            save(contents);
+            EXPECT_EQ(reference(), placed) << size << " bytes";
+            EXPECT_EQ(ReadWholeFile(memoName).size(), memoSize) << size << " bytes";
+            table->SetRecNo(1);
+            EXPECT_EQ(table->FieldByName("DATA")->AsString(), contents);
+        }
+        const std::string larger(c.fits + 1, 'L');
+        save(larger);
+        EXPECT_NE(reference(), placed);
+        EXPECT_GT(ReadWholeFile(memoName).size(), memoSize);
+        table->SetRecNo(1);
+        EXPECT_EQ(table->FieldByName("DATA")->AsString(), larger);
+        table->SetRecNo(2);
+        EXPECT_EQ(table->FieldByName("DATA")->AsString(), std::string(100, 'z'));
     }
 }

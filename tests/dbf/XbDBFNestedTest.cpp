@@ -1,6 +1,7 @@
 // Tables kept inside a dataset field of their parent: created empty from the field's nested
-// definitions, written back into the parent's memo after every post, deletion and recall, read
-// again when the parent moves, and unchanged after the parent is closed and opened again.
+// definitions, written back into the parent's memo after every post, deletion and recall (the
+// last two over the old image), read again when the parent moves, and unchanged after the
+// parent is closed and opened again.
 #include "XbDBFWriteSupport.h"
 
 #include "dbf/XbDBFNested.h"
@@ -14,12 +15,12 @@
 namespace {
 
 // Parent: ID N 4, KIDS a dataset field (E, 10) holding NAME C 10 and, when wanted, NOTE M.
-void CreateParent(const std::string& path, bool withMemo, int records)
+void CreateParent(const std::string& path, bool withMemo, int records, xBaseVersion version = xBaseVersion::xBaseIII)
 {
     {
         TXbSmartDBF table(nullptr);
         table.DBFFileName = path;
-        table.SetDbfVersion(xBaseVersion::xBaseIII);
+        table.SetDbfVersion(version);
         table.DBFFieldDefs().Add("ID", 'N', 4, 0);
         TXbDBFFieldDef& kids = table.DBFFieldDefs().Add("KIDS", 'E', 10, 0);
         kids.Setextend_type(TXbDBFType::dbftDBFDataSet);
@@ -214,6 +215,76 @@ TEST_P(NestedTables, PacksDropTheDeletedNestedRecords)
     parent->First();
     Bind(*parent);
     EXPECT_EQ(Kids(nested, withMemo), (std::vector<TKid>{Kid("Cleo"), Kid("Dora"), Kid("Emil")}));
+}
+
+// A deletion or a recall changes one flag of the nested table: its image is written back over
+// itself in the parent's memo file, which does not grow, and the parent keeps its reference.
+TEST_P(NestedTables, DeletionsAndRecallsRewriteTheImageInItsPlace)
+{
+    const bool withMemo = GetParam();
+    const struct {
+        const char* title;
+        xBaseVersion version;
+        const char* memoFile;
+    } cases[] = {
+        {"dBASE III", xBaseVersion::xBaseIII, "parent.dbt"},
+        {"dBASE IV", xBaseVersion::xBaseIV, "parent.dbt"},
+        {"FoxPro", xBaseVersion::xFoxPro, "parent.fpt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        TScratchFolder scratch;
+        const std::string parentPath = scratch.File("parent.dbf");
+        const std::string memoPath = scratch.File(c.memoFile);
+        CreateParent(parentPath, withMemo, 2, c.version);
+        // The first record's KIDS reference, as stored.
+        const auto reference = [&] {
+            const std::vector<uint8_t> table = ReadWholeFile(parentPath);
+            const size_t header = table[8] | (table[9] << 8);
+            return std::string(reinterpret_cast<const char*>(table.data() + header + 5), 10);
+        };
+        std::vector<TKid> expected = {Kid("Anna"), Kid("Ben"), Kid("Cleo")};
+        {
+            auto parent = OpenTable(parentPath);
+            parent->First();
+            Bind(*parent);
+            for (const char* name : {"Anna", "Ben", "Cleo"})
+                AddKid(name);
+            const size_t memoSize = ReadWholeFile(memoPath).size();
+            const std::string placed = reference();
+            for (int round = 0; round < 3; ++round) {
+                nested.SetRecNo(2);
+                nested.Delete();
+                EXPECT_EQ(ReadWholeFile(memoPath).size(), memoSize) << "deletion " << round;
+                nested.SetRecNo(2);
+                nested.InternalDeleteRecall(false);
+                EXPECT_EQ(ReadWholeFile(memoPath).size(), memoSize) << "recall " << round;
+                EXPECT_EQ(reference(), placed);
+            }
+            nested.SetRecNo(3);
+            nested.Delete();
+            expected[2].Deleted = true;
+            EXPECT_EQ(ReadWholeFile(memoPath).size(), memoSize);
+            // The parent moves away and back: the table is read again from the memo file.
+            parent->Next();
+            parent->First();
+            EXPECT_EQ(Kids(nested, withMemo), expected);
+        }
+        auto parent = OpenTable(parentPath);
+        parent->First();
+        Bind(*parent);
+        EXPECT_EQ(Kids(nested, withMemo), expected);
+        // A new record makes the image longer: it goes to new blocks and the reference follows.
+        const std::string before = reference();
+        AddKid("Dora");
+        EXPECT_NE(reference(), before);
+        expected.push_back(Kid("Dora"));
+        parent->Next();
+        parent->First();
+        EXPECT_EQ(Kids(nested, withMemo), expected);
+        nested.Close();
+        nested.SetDataSetField(nullptr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Memos, NestedTables, ::testing::Values(false, true),

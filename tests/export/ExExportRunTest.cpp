@@ -176,11 +176,11 @@ TEST(ExportRun, ErrorCodes)
     // 1: the file exists and OnFileExist refuses; the file stays as it was.
     errors.clear();
     exporter.FileName = folder / "out.csv";
-    WriteFileAtomically(folder / "out.CSV", "old");
+    WriteFileAtomically(folder / "out.csv", "old");
     exporter.OnFileExist = [](TObject*, const std::string&, bool& canOverWrite) { canOverWrite = false; };
     exporter.Execute();
     EXPECT_EQ(errors, (std::vector<int>{1}));
-    EXPECT_EQ(ReadFileContents(folder / "out.CSV"), "old");
+    EXPECT_EQ(ReadFileContents(folder / "out.csv"), "old");
 
     // 3: the document cannot be written (no such folder), and a format that is not available.
     errors.clear();
@@ -192,6 +192,7 @@ TEST(ExportRun, ErrorCodes)
     exporter.FileName = folder / "out.xls";
     exporter.Execute();
     EXPECT_EQ(errors, (std::vector<int>{3, 3}));
+    EXPECT_FALSE(FileExists(folder / "out.xls"));
     EXPECT_FALSE(FileExists(folder / "out.XLS"));
     EXPECT_TRUE(opener.opened.empty());
 }
@@ -218,39 +219,95 @@ TEST(ExportRun, WithoutAnErrorHandlerAFailureIsShownButACancelledDialogIsNot)
     EXPECT_EQ(script.Records()[0].Kind, TDialogKind::dkSave);
 }
 
-TEST(ExportRun, FileStyleTakesTheFormatsExtensionAndASecondRunAsksBeforeOverwriting)
+// The name typed in the save dialog is the file written ("typed.csv" is not "typed.CSV" on
+// Linux); only a name without extension gets the format's. A second run asks OnFileExist about
+// the same file; a run in another format does not write over the first document.
+TEST(ExportRun, FileStyleKeepsTheChosenNameAndASecondRunAsksBeforeOverwriting)
+{
+    const struct {
+        const char* typed;
+        const char* written;
+        const char* tabWritten;  // by a later run in the tab-separated format
+    } cases[] = {
+        {"typed.csv", "typed.csv", "typed.TXT"},
+        {"typed", "typed.CSV", "typed.TXT"},
+        {"typed.Csv", "typed.Csv", "typed.TXT"},
+        {"list.v2", "list.v2", "list.TXT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ScratchFolder folder;
+        OpenerRecorder opener;
+        std::vector<int> errors;
+        auto dataSet = MakeNumbered(2);
+        TExDataSetExport exporter(nullptr);
+        Unattended(exporter, errors);
+        exporter.SetDataSet(dataSet.get());
+        exporter.SetExportType(TExExportType::xtCSV);
+        exporter.ExportStyle = TExExportStyle::xsFile;
+        std::vector<std::string> asked;
+        exporter.OnFileExist = [&](TObject*, const std::string& name, bool&) { asked.push_back(name); };
+
+        TDialogScript script;
+        script.Answer(TDialogAnswer{TModalResult::mrOk, folder / c.typed, clBlack, 0});
+        exporter.Execute();
+        EXPECT_EQ(exporter.FileName, folder / c.typed);
+        EXPECT_EQ(exporter.OutputFileName(), folder / c.written);
+        EXPECT_EQ(ReadFileContents(folder / c.written), "ID,NAME\r\n1,R1\r\n2,R2\r\n");
+        EXPECT_EQ(FindFiles(folder.Path(), "*"), std::vector<std::string>{c.written}) << "one file, of the chosen name";
+        EXPECT_TRUE(asked.empty());
+
+        // Again: no dialog, the same name, and OnFileExist is asked first.
+        exporter.Execute();
+        EXPECT_EQ(script.Records().size(), 1u);
+        EXPECT_EQ(asked, (std::vector<std::string>{folder / c.written}));
+
+        // Another format with the name kept from the run before: its own extension.
+        exporter.SetExportType(TExExportType::xtTAB);
+        exporter.Execute();
+        EXPECT_EQ(exporter.OutputFileName(), folder / c.tabWritten);
+        EXPECT_EQ(ReadFileContents(folder / c.tabWritten).rfind("ID\tNAME\r\n1\tR1\r\n2\tR2\r\n", 0), 0u);
+        EXPECT_EQ(ReadFileContents(folder / c.written), "ID,NAME\r\n1,R1\r\n2,R2\r\n");
+        EXPECT_TRUE(errors.empty());
+        EXPECT_TRUE(opener.opened.empty());
+    }
+}
+
+// A name given by the program rather than chosen in the dialog: the format's extension in place
+// of another one (letter case aside), added to a name without one, and OnGetExtension's choice.
+TEST(ExportRun, AGivenNameTakesTheFormatsExtension)
 {
     ScratchFolder folder;
-    OpenerRecorder opener;
     std::vector<int> errors;
-    auto dataSet = MakeNumbered(2);
+    auto dataSet = MakeNumbered(1);
     TExDataSetExport exporter(nullptr);
     Unattended(exporter, errors);
     exporter.SetDataSet(dataSet.get());
     exporter.SetExportType(TExExportType::xtCSV);
     exporter.ExportStyle = TExExportStyle::xsFile;
-    std::vector<std::string> asked;
-    exporter.OnFileExist = [&](TObject*, const std::string& name, bool&) { asked.push_back(name); };
-
-    TDialogScript script;
-    script.Answer(TDialogAnswer{TModalResult::mrOk, folder / "typed.txt", clBlack, 0});
-    exporter.Execute();
-    EXPECT_EQ(exporter.FileName, folder / "typed.txt");
-    EXPECT_EQ(exporter.OutputFileName(), folder / "typed.CSV");
-    EXPECT_EQ(ReadFileContents(folder / "typed.CSV"), "ID,NAME\r\n1,R1\r\n2,R2\r\n");
-    EXPECT_TRUE(asked.empty());
-
-    // Again: no dialog, the same name, and OnFileExist is asked first.
-    exporter.Execute();
-    EXPECT_EQ(script.Records().size(), 1u);
-    EXPECT_EQ(asked, (std::vector<std::string>{folder / "typed.CSV"}));
+    const struct {
+        const char* given;
+        const char* extension;  // from OnGetExtension, or null
+        const char* written;
+    } cases[] = {
+        {"given.txt", nullptr, "given.CSV"},
+        {"given.csv", nullptr, "given.csv"},
+        {"given.cSv", nullptr, "given.cSv"},
+        {"given", nullptr, "given.CSV"},
+        {"given", "dat", "given.dat"},
+        {"given.txt", "dat", "given.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.given) + " " + (c.extension != nullptr ? c.extension : ""));
+        exporter.OnGetExtension = nullptr;
+        if (c.extension != nullptr)
+            exporter.OnGetExtension = [&c](TObject*, std::string& extension) { extension = c.extension; };
+        exporter.FileName = folder / c.given;
+        exporter.Execute();
+        EXPECT_EQ(exporter.OutputFileName(), folder / c.written);
+        EXPECT_TRUE(FileExists(folder / c.written));
+    }
     EXPECT_TRUE(errors.empty());
-    EXPECT_TRUE(opener.opened.empty());
-
-    // OnGetExtension may choose another extension.
-    exporter.OnGetExtension = [](TObject*, std::string& extension) { extension = "dat"; };
-    exporter.Execute();
-    EXPECT_TRUE(FileExists(folder / "typed.dat"));
 }
 
 TEST(ExportRun, ViewStyleWritesAFreshTemporaryNameAndOpensIt)

@@ -39,10 +39,10 @@ TEST_F(ExcelDocumentTest, PreambleFollowsTheOptions)
         EXPECT_EQ(writer.FileName(), FileName("plain.XLS"));
         // Fonts default, caption (bold), table; the footer "&P"; margins left, bottom, top, right.
         EXPECT_EQ(Types(writer.Bytes()),
-                  (std::vector<uint16_t>{0x0809, 0x0200, 0x0031, 0x0031, 0x0031, 0x0015, 0x0026, 0x0029, 0x0028, 0x0027}));
+                  (std::vector<uint16_t>{0x0809, 0x0042, 0x0200, 0x0031, 0x0031, 0x0031, 0x0015, 0x0026, 0x0029, 0x0028, 0x0027}));
         const std::vector<TExcelRecord> records = ReadExcelRecords(writer.Bytes());
-        EXPECT_EQ(records[3].Word(2), 1);  // bold caption font
-        EXPECT_EQ(records[5].Data, "\x02&P");
+        EXPECT_EQ(records[4].Word(2), 1);  // bold caption font
+        EXPECT_EQ(records[6].Data, "\x02&P");
     }
     options.ExcelVersion = TExExcelVersion::xls21;
     options.Header = "Tickets";
@@ -51,7 +51,7 @@ TEST_F(ExcelDocumentTest, PreambleFollowsTheOptions)
     options.ColumnWidth = 12;
     TExExcelDocument document(writer, options);
     document.Begin(FileName("versioned"));
-    EXPECT_EQ(Types(writer.Bytes()), (std::vector<uint16_t>{0x0009, 0x0000, 0x0031, 0x0031, 0x0031, 0x0014, 0x0024}));
+    EXPECT_EQ(Types(writer.Bytes()), (std::vector<uint16_t>{0x0009, 0x0042, 0x0000, 0x0031, 0x0031, 0x0031, 0x0014, 0x0024}));
     EXPECT_EQ(ReadExcelRecords(writer.Bytes()).back().Data, std::string("\x00\xFF\x00\x0C", 4));
 }
 
@@ -167,9 +167,12 @@ const std::vector<TextCase>& TextCases()
 {
     static const std::vector<TextCase> cases = {
         {"42", 0x0003, 42},          {"-3.5", 0x0003, -3.5},     {" 0.125 ", 0x0003, 0.125},
-        {"1E3", 0x0003, 1000},       {"$FF", 0x0002, 255},       {"$FFFFF", 0x0003, 1048575},
-        {"12,5", 0x0004, 0},         {"1.234,5", 0x0004, 0},     {"Crash", 0x0004, 0},
-        {"", 0x0004, 0},             {"nan", 0x0004, 0},         {"1e999", 0x0004, 0},
+        {"1E3", 0x0003, 1000},       {"12,5", 0x0004, 0},        {"1.234,5", 0x0004, 0},
+        {"Crash", 0x0004, 0},        {"", 0x0004, 0},            {"nan", 0x0004, 0},
+        {"1e999", 0x0004, 0},
+        // Hexadecimal-looking texts are texts: "$10" is a price, "0x1A" a code.
+        {"$10", 0x0004, 0},          {"$FF", 0x0004, 0},         {"0x1A", 0x0004, 0},
+        {"-$10", 0x0004, 0},         {"0X1a", 0x0004, 0},
     };
     return cases;
 }
@@ -191,7 +194,8 @@ TEST(ExcelDocumentCells, NumbersDoNotFollowTheProcessLocale)
 
 TEST(ExcelDocumentCells, RowNumbersAreIntegersOrLabels)
 {
-    const std::pair<const char*, uint16_t> cases[] = {{"7", 0x0002}, {"70000", 0x0003}, {"2.5", 0x0004}, {"No. 7", 0x0004}};
+    const std::pair<const char*, uint16_t> cases[] = {{"7", 0x0002},     {"70000", 0x0003}, {"2.5", 0x0004},
+                                                      {"No. 7", 0x0004}, {"$10", 0x0004},   {"0x1A", 0x0004}};
     for (const auto& [text, type] : cases) {
         TExNativeExcel writer(nullptr);
         TExExcelOptions options;

@@ -4,6 +4,7 @@
 #include "ExcelToolSupport.h"
 
 #include "export/ExNativeExcel.h"
+#include "export/ExNativeExcelExport.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,59 @@ const char* VersionName(TExBIFFVersion version)
 {
     static const char* names[] = {"biff2", "biff3", "biff4", "biff5"};
     return names[static_cast<int>(version)];
+}
+
+const TExExcelVersion AllExcelVersions[] = {TExExcelVersion::xls21, TExExcelVersion::xls30, TExExcelVersion::xls40,
+                                            TExExcelVersion::xls50};
+
+// One data row of an export run (on the second worksheet row): texts that look like
+// hexadecimal numbers, and a decimal one.
+const std::vector<TExExcelCellText> HexLookingRow = {{"$10", 0}, {"0x1A", 0}, {"10", 0}, {"-$7", 0}};
+
+void WriteExportSheet(TExExcelVersion version, const std::string& fileName)
+{
+    TExNativeExcel writer(nullptr);
+    TExExcelOptions options;
+    options.ExcelVersion = version;
+    TExExcelDocument document(writer, options);
+    document.Begin(fileName);
+    document.DataRow(nullptr, HexLookingRow);
+    document.Finish();
+}
+
+std::string SecondRowOf(const std::string& xlrdOutput)
+{
+    std::string row;
+    for (const std::string& line : SplitCsvLines(xlrdOutput))
+        if (line.rfind("1,", 0) == 0)
+            row += line + "\n";
+    return row;
+}
+
+TEST(ExNativeExcelInterop, HexLookingTextsStayTextsForXlrdAndLibreOffice)
+{
+    const bool xlrd = ExcelToolAvailable("/usr/bin/python3 -c 'import xlrd'");
+    const bool calc = ExcelToolAvailable("command -v soffice");
+    if (!xlrd && !calc)
+        GTEST_SKIP() << "neither python3-xlrd nor LibreOffice is installed";
+    TExcelTempFolder folder("hex");
+    std::vector<std::string> names;
+    for (TExExcelVersion version : AllExcelVersions) {
+        names.push_back(folder.Path() + "/export" + std::to_string(static_cast<int>(version)) + ".xls");
+        WriteExportSheet(version, names.back());
+    }
+    if (xlrd) {
+        for (const std::string& name : names)
+            EXPECT_EQ(SecondRowOf(ReadWithXlrd(name)), "1,0,1,'$10'\n1,1,1,'0x1A'\n1,2,2,10.0\n1,3,1,'-$7'\n") << name;
+    }
+    if (calc) {
+        const std::vector<std::string> csv = ConvertWithLibreOffice(folder, names);
+        for (size_t i = 0; i < csv.size(); ++i) {
+            const std::vector<std::string> lines = SplitCsvLines(csv[i]);
+            ASSERT_EQ(lines.size(), 2u) << names[i] << "\n" << csv[i];
+            EXPECT_EQ(lines[1], "$10,0x1A,10,-$7") << names[i];
+        }
+    }
 }
 
 TEST(ExNativeExcelInterop, XlrdReadsEveryVersion)

@@ -105,8 +105,8 @@ TEST(ExcelExport, TheExcelOptionsShapeTheDocument)
     for (const TExcelRecord& record : records)
         if (!IsExcelCellRecord(record.Type))
             types.push_back(record.Type);
-    // Version 2, three fonts, no footer, no margins, no column widths; protected.
-    EXPECT_EQ(types, (std::vector<uint16_t>{0x0009, 0x0000, 0x0031, 0x0031, 0x0031, 0x0012, 0x000A}));
+    // Version 2 with its code page, three fonts, no footer, no margins, no column widths; protected.
+    EXPECT_EQ(types, (std::vector<uint16_t>{0x0009, 0x0042, 0x0000, 0x0031, 0x0031, 0x0031, 0x0012, 0x000A}));
     for (const TExcelRecord& record : records) {
         if (IsExcelCellRecord(record.Type)) {
             const TExcelCell cell = ReadExcelCell(record);
@@ -135,7 +135,7 @@ TEST(ExcelExport, MoreRowsThanAWorksheetHoldsAreReported)
     exporter.Execute();
     EXPECT_EQ(errors, (std::vector<int>{3}));
 
-    const std::vector<TExcelCell> cells = ReadExcelCells(ReadWholeFile(folder / "big.XLS"));
+    const std::vector<TExcelCell> cells = ReadExcelCells(ReadWholeFile(folder / "big.xls"));
     ASSERT_EQ(cells.size(), 2u * TExNativeExcel::LastRow);
     EXPECT_EQ(cells[0].Text, "ID");
     EXPECT_EQ(cells[0].Row, 0);

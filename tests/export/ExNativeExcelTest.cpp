@@ -25,12 +25,12 @@ std::string Word(uint16_t value) { return std::string{static_cast<char>(value & 
 
 std::vector<TExcelRecord> Records(const TExNativeExcel& excel) { return ReadExcelRecords(excel.Bytes()); }
 
-// The records after BOF and DIMENSIONS.
+// The records after BOF, CODEPAGE and DIMENSIONS.
 std::vector<TExcelRecord> Body(const TExNativeExcel& excel)
 {
     std::vector<TExcelRecord> records = Records(excel);
-    EXPECT_GE(records.size(), 2u);
-    records.erase(records.begin(), records.begin() + std::min<size_t>(2, records.size()));
+    EXPECT_GE(records.size(), 3u);
+    records.erase(records.begin(), records.begin() + std::min<size_t>(3, records.size()));
     return records;
 }
 
@@ -50,6 +50,8 @@ TEST(ExNativeExcel, StartRecordsOfEachVersion)
     };
     const std::string bounds = Word(0) + Word(0xFFFF) + Word(0) + Word(256);
     const std::string bof = Word(0x0200) + Word(0x0010);
+    // The texts' code page, 1252, in every version.
+    const std::string codePage = Word(0x0042) + Word(2) + Word(1252);
     const Case cases[] = {
         {TExBIFFVersion::bvBIFF2, Word(0x0009) + Word(4) + bof, Word(0x0000) + Word(8) + bounds},
         {TExBIFFVersion::bvBIFF3, Word(0x0209) + Word(6) + bof + Word(0), Word(0x0200) + Word(10) + bounds + Word(0)},
@@ -61,7 +63,7 @@ TEST(ExNativeExcel, StartRecordsOfEachVersion)
         // Away and back, so that every version is reached by a change.
         excel.SetBIFF(c.version == TExBIFFVersion::bvBIFF2 ? TExBIFFVersion::bvBIFF3 : TExBIFFVersion::bvBIFF2);
         excel.SetBIFF(c.version);
-        EXPECT_EQ(excel.Bytes(), c.bof + c.dimensions) << static_cast<int>(c.version);
+        EXPECT_EQ(excel.Bytes(), c.bof + codePage + c.dimensions) << static_cast<int>(c.version);
         EXPECT_TRUE(excel.DocumentOpen());
     }
     TExNativeExcel fresh(nullptr);
@@ -181,9 +183,10 @@ TEST(ExNativeExcel, ChangingTheVersionDiscardsTheCells)
     excel.WriteInteger(2);
     excel.SetBIFF(TExBIFFVersion::bvBIFF3);
     const std::vector<TExcelRecord> records = Records(excel);
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].Type, 0x0209);
-    EXPECT_EQ(records[1].Type, 0x0200);
+    EXPECT_EQ(records[1].Type, 0x0042);
+    EXPECT_EQ(records[2].Type, 0x0200);
 }
 
 TEST(ExNativeExcel, ARecordAfterTheEndStartsANewDocument)
@@ -198,9 +201,9 @@ TEST(ExNativeExcel, ARecordAfterTheEndStartsANewDocument)
     excel.WriteText("second");
     EXPECT_TRUE(excel.DocumentOpen());
     const std::vector<TExcelRecord> records = Records(excel);
-    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0].Type, 0x0809);
-    EXPECT_EQ(ReadExcelCell(records[2]).Text, "second");
+    EXPECT_EQ(ReadExcelCell(records[3]).Text, "second");
 }
 
 TEST(ExNativeExcel, IntegersOutsideSixteenBitsAreWrittenAsNumbers)
@@ -404,7 +407,7 @@ TEST(ExNativeExcel, PublishedProperties)
     excel.WriteText("discarded");
     EXPECT_TRUE(SetPropertyPathText(excel, "BIFF", "bvBIFF2"));
     EXPECT_EQ(excel.BIFF(), TExBIFFVersion::bvBIFF2);
-    EXPECT_EQ(Records(excel).size(), 2u);
+    EXPECT_EQ(Records(excel).size(), 3u);
     EXPECT_TRUE(SetPropertyPathText(excel, "MoveAfterEnter", "maDown"));
     EXPECT_EQ(excel.MoveAfterEnter, TExMoveAfterEnter::maDown);
     EXPECT_TRUE(SetPropertyPathText(excel, "FileName", "sheet"));

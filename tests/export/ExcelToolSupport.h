@@ -67,12 +67,12 @@ inline std::string ReadWholeFile(const std::string& name)
 
 // Every cell of the first sheet as "row,column,type,value" lines (zero-based; xlrd's cell types:
 // 0 empty, 1 text, 2 number, 4 Boolean, 5 error; values as Python writes them). Text cells are
-// read as cp1252 and printed as UTF-8.
+// read in the code page the file names (xlrd takes plain ASCII without one) and printed as UTF-8.
 inline std::string ReadWithXlrd(const std::string& fileName)
 {
     const std::string script =
         "import sys, xlrd\n"
-        "book = xlrd.open_workbook(sys.argv[1], encoding_override='cp1252', logfile=open('/dev/null', 'w'))\n"
+        "book = xlrd.open_workbook(sys.argv[1], logfile=open('/dev/null', 'w'))\n"
         "sheet = book.sheet_by_index(0)\n"
         "out = []\n"
         "for r in range(sheet.nrows):\n"

@@ -53,9 +53,12 @@ TEST(GIFColorLookup, FixedLookupsMapByTheirFormulas)
         TColorEntry expected;
     };
     const Case cases[] = {
-        {"web", 128, 128, 128, {86, 102, 102, 102}},
-        {"web", 255, 0, 24, {180 + 0 + 0, 255, 0, 0}},  // 24 + 3 < 51: level 0
-        {"web", 0, 48, 255, {6 + 5, 0, 51, 255}},      // 48 + 3 = 51: level 1
+        // Each channel to the nearest level; 25.5 above a level is the midpoint.
+        {"web", 128, 128, 128, {129, 153, 153, 153}},
+        {"web", 255, 0, 25, {180 + 0 + 0, 255, 0, 0}},
+        {"web", 0, 26, 255, {6 + 5, 0, 51, 255}},
+        {"web", 47, 76, 77, {36 + 6 + 2, 51, 51, 102}},
+        {"web", 229, 230, 255, {144 + 30 + 5, 204, 255, 255}},
         {"grey", 255, 255, 255, {255, 255, 255, 255}},
         {"grey", 255, 0, 0, {76, 76, 76, 76}},
         {"grey", 0, 0, 0, {0, 0, 0, 0}},

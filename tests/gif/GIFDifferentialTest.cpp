@@ -1,13 +1,18 @@
 // The codec against giflib and ImageMagick: a small corpus made in the set-up with ImageMagick's
 // convert and giflib's gifbuild decodes to the same indices, palettes and blocks as giflib's
 // DGifSlurp; both encoders write files that giflib and ImageMagick read back to the same pixels;
-// and saving a loaded file again gives the same bytes.
+// saving a loaded file again gives the same bytes; and a true-colour picture reduced to the web
+// palette reads back at the nearest colours.
 
 #include "gif/GIFPicture.h"
+#include "platform/gui/Bitmap.h"
+
+#include <QImage>
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -433,6 +438,61 @@ TEST_F(GIFDifferentialTest, SavingALoadedFileAgainGivesTheSameBytes)
             EXPECT_EQ(second.DataString(), first.DataString()) << path;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A true-colour picture reduced to the web palette without dithering: giflib reads each channel
+// of every pixel back at its nearest level (at most 25 away), so the picture keeps its brightness.
+TEST(GIFWebPaletteReduction, GiflibReadsEachChannelAtItsNearestLevel)
+{
+    // Every channel value from 0 to 255, each channel in another order.
+    QImage source(256, 3, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        for (int x = 0; x < source.width(); ++x) {
+            source.setPixel(x, y, qRgb(x, (x + 85 * y) % 256, 255 - x));
+        }
+    }
+    TBitmap bitmap;
+    bitmap.SetImage(source);
+    TGIFPicture picture;
+    picture.SetColorReduction(TColorReduction::rmWebColors);
+    picture.SetDitherMode(TDitherMode::dmNearest);
+    picture.Assign(bitmap);
+    const fs::path path = fs::temp_directory_path() / ("zv_gif_web_" + std::to_string(::getpid()) + ".gif");
+    picture.SaveToFile(path.string());
+
+    const TGiflibFile gif(path);
+    fs::remove(path);
+    ASSERT_TRUE(gif.Ok()) << gif.message;
+    ASSERT_EQ(gif.gif->ImageCount, 1);
+    const SavedImage& image = gif.gif->SavedImages[0];
+    ASSERT_EQ(image.ImageDesc.Width, source.width());
+    ASSERT_EQ(image.ImageDesc.Height, source.height());
+    const ColorMapObject* map = image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif.gif->SColorMap;
+    ASSERT_NE(map, nullptr);
+    double difference = 0;
+    int far = 0;
+    for (int y = 0; y < source.height(); ++y) {
+        for (int x = 0; x < source.width(); ++x) {
+            const int index = image.RasterBits[y * source.width() + x];
+            ASSERT_LT(index, map->ColorCount);
+            const GifColorType& read = map->Colors[index];
+            const QRgb wanted = source.pixel(x, y);
+            for (const auto& [got, want] : {std::pair{int{read.Red}, qRed(wanted)}, std::pair{int{read.Green}, qGreen(wanted)},
+                                            std::pair{int{read.Blue}, qBlue(wanted)}}) {
+                EXPECT_EQ(got % 51, 0) << "not a web level at " << x << "," << y;
+                if (std::abs(got - want) > 25 && far++ < 5) {
+                    ADD_FAILURE() << "channel " << want << " read back as " << got << " at " << x << "," << y;
+                }
+                difference += got - want;
+            }
+        }
+    }
+    EXPECT_EQ(far, 0) << "channels not at their nearest level";
+    EXPECT_NEAR(difference / (3.0 * source.width() * source.height()), 0.0, 1.0) << "mean change of a channel";
 }
 
 }  // namespace

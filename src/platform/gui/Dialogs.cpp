@@ -1,6 +1,7 @@
 #include "platform/gui/Dialogs.h"
 
 #include "platform/gui/GuiText.h"
+#include "platform/rtl/CodePages.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -9,6 +10,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,12 +56,43 @@ QWidget* DialogParent()
     return QApplication::activeWindow();
 }
 
-// "Text files|*.txt|All|*.*" becomes "Text files (*.txt);;All (*.*)".
-QString ToQtFilter(const std::string& filter)
+// The patterns of a filter or of a bracket, without regard to letter case or separators.
+std::vector<std::string> PatternSet(std::string patterns)
 {
-    QStringList parts;
-    size_t position = 0;
+    std::vector<std::string> set;
+    std::string pattern;
+    patterns += ' ';
+    for (const char c : patterns) {
+        if (c == ';' || c == ',' || c == ' ' || c == '\t') {
+            if (!pattern.empty()) {
+                set.push_back(AnsiLowerCase(pattern));
+            }
+            pattern.clear();
+        } else {
+            pattern += c;
+        }
+    }
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    return set;
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> FileDialogNameFilters(const std::string& filter)
+{
+    std::vector<std::string> nameFilters;
     std::vector<std::string> pieces;
+    size_t position = 0;
     while (position <= filter.size()) {
         const size_t bar = filter.find('|', position);
         pieces.push_back(filter.substr(position, bar == std::string::npos ? std::string::npos : bar - position));
@@ -68,18 +102,33 @@ QString ToQtFilter(const std::string& filter)
         position = bar + 1;
     }
     for (size_t i = 0; i + 1 < pieces.size(); i += 2) {
-        std::string patterns = pieces[i + 1];
-        for (char& c : patterns) {
-            if (c == ';') {
-                c = ' ';
+        const std::string description = Trimmed(pieces[i]);
+        const std::vector<std::string> patterns = PatternSet(pieces[i + 1]);
+        // "CSV (*.csv)" with the pattern "*.CSV" shows its patterns already: the dialog reads
+        // them from the last bracket and matches names without regard to letter case.
+        const size_t open = description.rfind('(');
+        if (!description.empty() && description.back() == ')' && open != std::string::npos &&
+            PatternSet(description.substr(open + 1, description.size() - open - 2)) == patterns) {
+            nameFilters.push_back(description);
+            continue;
+        }
+        // The patterns as given, separated by blanks.
+        std::string shown;
+        for (const char c : pieces[i + 1]) {
+            const bool separator = c == ';' || c == ' ' || c == '\t';
+            if (!separator) {
+                shown += c;
+            } else if (!shown.empty() && shown.back() != ' ') {
+                shown += ' ';
             }
         }
-        parts << ToQString(pieces[i] + " (" + patterns + ")");
+        if (!shown.empty() && shown.back() == ' ') {
+            shown.pop_back();
+        }
+        nameFilters.push_back(description + " (" + shown + ")");
     }
-    return parts.join(QStringLiteral(";;"));
+    return nameFilters;
 }
-
-}  // namespace
 
 std::string MsgDlgBtnName(TMsgDlgBtn button)
 {
@@ -215,41 +264,53 @@ bool TOpenDialog::Execute()
     if (!FileName.empty()) {
         start = InitialDir.empty() ? ToQString(FileName) : start + QLatin1Char('/') + ToQString(FileName);
     }
-    const QString filter = ToQtFilter(Filter);
-    Files.Clear();
+    // The toolkit's own dialog everywhere: it shows the filters as given and matches file names
+    // without regard to letter case ("*.csv" lists "LIST.CSV" too), which a desktop's native
+    // dialog need not do.
+    QFileDialog dialog(DialogParent(), ToQString(Title), start);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    QStringList nameFilters;
+    for (const std::string& nameFilter : FileDialogNameFilters(Filter)) {
+        nameFilters << ToQString(nameFilter);
+    }
+    if (!nameFilters.isEmpty()) {
+        dialog.setNameFilters(nameFilters);
+        if (FilterIndex >= 1 && FilterIndex <= nameFilters.size()) {
+            dialog.selectNameFilter(nameFilters[FilterIndex - 1]);
+        }
+    }
     if (Saving()) {
-        QFileDialog::Options options;
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
         if (!dynamic_cast<TSaveDialog*>(this)->OverwritePrompt) {
-            options |= QFileDialog::DontConfirmOverwrite;
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
         }
-        QString chosen = QFileDialog::getSaveFileName(DialogParent(), ToQString(Title), start, filter, nullptr, options);
-        if (chosen.isEmpty()) {
-            return false;
-        }
-        FileName = FromQString(chosen);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(AllowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return false;
+    }
+    Files.Clear();
+    const QStringList chosen = dialog.selectedFiles();
+    if (const qsizetype index = nameFilters.indexOf(dialog.selectedNameFilter()); index >= 0) {
+        FilterIndex = static_cast<int>(index) + 1;
+    }
+    if (Saving()) {
+        FileName = FromQString(chosen.front());
+        // The default extension only for a name that has none.
         if (!DefaultExt.empty() && FileName.find('.', FileName.find_last_of('/') + 1) == std::string::npos) {
             FileName += "." + DefaultExt;
         }
         Files.Add(FileName);
         return true;
     }
-    if (AllowMultiSelect) {
-        const QStringList chosen = QFileDialog::getOpenFileNames(DialogParent(), ToQString(Title), start, filter);
-        if (chosen.isEmpty()) {
-            return false;
-        }
-        for (const QString& name : chosen) {
-            Files.Add(FromQString(name));
-        }
-        FileName = Files[0];
-        return true;
+    for (const QString& name : chosen) {
+        Files.Add(FromQString(name));
     }
-    const QString chosen = QFileDialog::getOpenFileName(DialogParent(), ToQString(Title), start, filter);
-    if (chosen.isEmpty()) {
-        return false;
-    }
-    FileName = FromQString(chosen);
-    Files.Add(FileName);
+    FileName = Files[0];
     return true;
 }
 

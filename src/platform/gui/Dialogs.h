@@ -78,6 +78,12 @@ private:
 
 enum class TOpenOption { ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofAllowMultiSelect, ofPathMustExist, ofFileMustExist, ofNoChangeDir };
 
+// The open and save dialogs. Filter is "Description|*.ext|Description|*.a;*.b". Each filter
+// shows its description with its patterns in brackets, once: a description that ends with its
+// patterns already ("Text (*.txt)|*.txt") is shown as it is. File names match the patterns
+// without regard to letter case.
+std::vector<std::string> FileDialogNameFilters(const std::string& filter);
+
 // The open and save dialogs. Filter is "Description|*.ext|Description|*.a;*.b".
 class TOpenDialog : public TComponent {
 public:
