@@ -487,6 +487,15 @@ TGetResult TXbSmartDBF::FetchRecord(TRecordBuffer buffer, TGetMode mode, bool)
 
 bool TXbSmartDBF::IsRecordAccepted(uint32_t recNo)
 {
+    // Nobody else writes the table, and it shows every record it holds (no filter, no deleted
+    // records hidden, no key range): a record within the count needs no reading. An index
+    // search asks this for every record it finds.
+    if (!LocksNeeded() && recNo >= 1 && recNo <= recordCountComputed_ && !setDeleted_ &&
+        !(Filtered() && (OnFilterRecord || FilterReady()))) {
+        TIndex* index = IndexCollection() != nullptr ? NavigationIndex() : nullptr;
+        if (index == nullptr || !index->IsKeyRangeActive())
+            return true;
+    }
     TRecordBuffer record = scratchRecord_.Data();
     if (record == nullptr || !ReadRecordInto(recNo, record))
         return false;

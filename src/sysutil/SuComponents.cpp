@@ -206,10 +206,12 @@ TSuTrayIcon::TSuTrayIcon(TComponent* owner) : TSuCustomTimer(owner), flags_(NIF_
     });
     icon_.OnChange = [this](TObject*) { UpdateIcon(); };
     HookApplicationWindow();
+    AddNotificationAreaListener(this);
 }
 
 TSuTrayIcon::~TSuTrayIcon()
 {
+    RemoveNotificationAreaListener(this);
     icon_.OnChange = nullptr;
     if (visible_) {
         DeleteFromTray();
@@ -455,6 +457,7 @@ bool TSuTrayIcon::DeleteFromTray()
 
 bool TSuTrayIcon::ShowIcon()
 {
+    wanted_ = true;
     if (visible_) {
         return true;
     }
@@ -474,6 +477,7 @@ bool TSuTrayIcon::ShowIcon()
 
 void TSuTrayIcon::HideIcon()
 {
+    wanted_ = false;
     flags_ &= ~NIF_ICON;
     DeleteFromTray();
     visible_ = false;
@@ -527,10 +531,13 @@ void TSuTrayIcon::WindowProc(TMessage& message)
         return;
     }
     if (message.Msg == SuTaskbarCreatedMessage()) {
-        // A new notification area knows none of the old icons: add this one again.
+        // A new notification area knows none of the old icons: add this one again, or for the
+        // first time when it was asked for while there was none.
         if (visible_ && !InsertToTray()) {
             visible_ = false;
             flags_ &= ~NIF_ICON;
+        } else if (!visible_ && wanted_) {
+            ShowIcon();
         }
         return;
     }

@@ -10,7 +10,9 @@
 //
 // The notification area: ShowIcon adds the icon and reports whether the desktop took it;
 // Visible is true only while the icon is really there. Without a notification area nothing
-// fails: the icon is simply not shown. Mouse moves over the icon cannot be reported on this
+// fails: the icon is not shown yet, and comes (with OnShow) when a notification area starts,
+// until HideIcon says it is no longer wanted. A notification area that starts again gets the
+// shown icon back. Mouse moves over the icon cannot be reported on this
 // system (the desktop does not tell them); OnMouseMove fires only for a WM_MOUSEMOVE sent by code.
 
 #include "platform/gui/Graphics.h"
@@ -213,6 +215,9 @@ private:
 
     // NIF_MESSAGE and NIF_TIP, with NIF_ICON while the icon is shown.
     unsigned flags_;
+    // ShowIcon asked for the icon and HideIcon has not taken it back: it is shown, or comes
+    // when a notification area starts.
+    bool wanted_ = false;
     bool leftButtonDown_ = false;
     std::unique_ptr<TSuApplicationWindowHook> applicationHook_;
 };

@@ -1,6 +1,7 @@
 #include "sysutil/SuFileComponents.h"
 
 #include "platform/classes/PropertyRegistry.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
@@ -148,13 +149,58 @@ void TSuFileOperation::RegisterClass()
     (void)registered;
 }
 
+namespace {
+
+// One file (or folder) of a run: where it goes, or the line of FileList that named nothing.
+struct TFileJob {
+    std::string Source;
+    std::string Target;
+    bool TargetIsFolder = false;
+    bool Missing = false;
+};
+
+// What the progress window says of a file, and the caption of an error box, per operation.
+const char* ProgressVerb(TSuFileOperationType operation)
+{
+    switch (operation) {
+    case TSuFileOperationType::fotCopy: return "Copying";
+    case TSuFileOperationType::fotDelete: return "Deleting";
+    case TSuFileOperationType::fotMove: return "Moving";
+    case TSuFileOperationType::fotRename: return "Renaming";
+    }
+    return "";
+}
+
+const char* ErrorCaption(TSuFileOperationType operation)
+{
+    switch (operation) {
+    case TSuFileOperationType::fotCopy: return "Error Copying";
+    case TSuFileOperationType::fotDelete: return "Error Deleting";
+    case TSuFileOperationType::fotMove: return "Error Moving";
+    case TSuFileOperationType::fotRename: return "Error Renaming";
+    }
+    return "";
+}
+
+constexpr const char* kCancelledText = "The operation was cancelled by the user.";
+
+}  // namespace
+
 bool TSuFileOperation::Report(const std::string& text)
 {
+    if (!options_.Contains(TSuFileOperationFlag::fofNoErrorUI)) {
+        ShowMessageBox(ErrorCaption(operation_), text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    }
     bool handled = false;
     if (OnError) {
         OnError(this, text, handled);
     }
     return false;
+}
+
+bool TSuFileOperation::Asks(TSuFileOperationFlag withoutAsking) const
+{
+    return !options_.Contains(withoutAsking) && !options_.Contains(TSuFileOperationFlag::fofNoConfirmation);
 }
 
 bool TSuFileOperation::Execute()
@@ -166,8 +212,9 @@ bool TSuFileOperation::Execute()
     for (int i = 0; i < fileList_.Count(); ++i) {
         pairs = pairs || fileList_[i].find('=') != std::string::npos;
     }
+    // Every file first, so that the progress can count them.
     const bool filesOnly = options_.Contains(TSuFileOperationFlag::fofFilesOnly);
-    bool success = true;
+    std::vector<TFileJob> jobs;
     for (int i = 0; i < fileList_.Count(); ++i) {
         const std::string line = fileList_[i];
         const auto equals = line.find('=');
@@ -175,25 +222,98 @@ bool TSuFileOperation::Execute()
         const std::string destination = pairs && equals != std::string::npos ? line.substr(equals + 1) : std::string();
         const std::vector<std::string> items = ExpandSource(source, filesOnly);
         if (items.empty() || (items.size() == 1 && !Exists(items.front()))) {
-            success = Report("Cannot find \"" + source + "\": " + SystemText(ENOENT)) && success;
+            jobs.push_back({source, std::string(), false, true});
             continue;
         }
         for (const std::string& item : items) {
             if (operation_ == TSuFileOperationType::fotDelete) {
-                success = ProcessOne(item, std::string(), false) && success;
+                jobs.push_back({item, std::string(), false, false});
             } else if (pairs) {
-                success = ProcessOne(item, CompleteDestination(destFolder_, destination, item), false) && success;
+                jobs.push_back({item, CompleteDestination(destFolder_, destination, item), false, false});
             } else if (operation_ == TSuFileOperationType::fotRename) {
                 const std::string target = !destFolder_.empty() && destFolder_.front() == '/'
                                                ? destFolder_
                                                : ExtractFilePath(item) + destFolder_;
-                success = ProcessOne(item, target, false) && success;
+                jobs.push_back({item, target, false, false});
             } else {
-                success = ProcessOne(item, destFolder_, true) && success;
+                jobs.push_back({item, destFolder_, true, false});
             }
         }
     }
+
+    replaceAll_ = false;
+    cancelled_ = false;
+    if (!options_.Contains(TSuFileOperationFlag::fofSilent)) {
+        progress_ = std::make_unique<TSuFileProgressForm>(nullptr);
+        progress_->Start(progressTitle_.empty() ? ProgressVerb(operation_) : progressTitle_, static_cast<int>(jobs.size()));
+        progress_->Show();
+    }
+    bool success = true;
+    for (std::size_t done = 0; done < jobs.size() && !cancelled_; ++done) {
+        const TFileJob& job = jobs[done];
+        if (progress_ != nullptr) {
+            const bool names = !options_.Contains(TSuFileOperationFlag::fofSimpleProgress);
+            progress_->ShowItem(names ? std::string(ProgressVerb(operation_)) + " " +
+                                            ExtractFileName(ExcludeTrailingPathDelimiter(job.Source))
+                                      : std::string(),
+                                static_cast<int>(done));
+            if (Application != nullptr) {
+                Application->ProcessMessages();  // paint the window before the work goes on
+            }
+        }
+        if (job.Missing) {
+            success = Report("Cannot find \"" + job.Source + "\": " + SystemText(ENOENT)) && success;
+        } else {
+            success = ProcessOne(job.Source, job.Target, job.TargetIsFolder) && success;
+        }
+    }
+    progress_.reset();
+    if (cancelled_) {
+        bool handled = false;
+        if (OnError) {
+            OnError(this, kCancelledText, handled);
+        }
+        return false;
+    }
     return success;
+}
+
+bool TSuFileOperation::MakeFolder(const std::string& folder, const std::string& source)
+{
+    if (DirectoryExists(folder)) {
+        return true;
+    }
+    if (Asks(TSuFileOperationFlag::fofNoConfirmMkDir)) {
+        const TModalResult answer = ShowMessageBox(
+            "Create Folder",
+            "The folder \"" + ExcludeTrailingPathDelimiter(folder) + "\" does not exist.\n\nDo you want to create it?",
+            TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo});
+        if (answer != TModalResult::mrYes) {
+            cancelled_ = true;
+            return false;
+        }
+    }
+    if (!ForceDirectories(folder)) {
+        return Report("Cannot create the folder \"" + folder + "\" for \"" + source + "\": " + SystemText(errno));
+    }
+    return true;
+}
+
+bool TSuFileOperation::MayReplace(const std::string& destination, const std::string& source)
+{
+    if (replaceAll_ || !Asks(TSuFileOperationFlag::fofNoConfirmation)) {
+        return true;
+    }
+    const TModalResult answer = ShowMessageBox(
+        "Replace File",
+        "\"" + destination + "\" already exists.\n\nDo you want to replace it with \"" + source + "\"?",
+        TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
+    switch (answer) {
+    case TModalResult::mrYesToAll: replaceAll_ = true; return true;
+    case TModalResult::mrYes: return true;
+    case TModalResult::mrNo: return false;
+    default: cancelled_ = true; return false;
+    }
 }
 
 bool TSuFileOperation::ProcessOne(const std::string& source, const std::string& target, bool targetIsFolder)
@@ -214,33 +334,35 @@ bool TSuFileOperation::ProcessOne(const std::string& source, const std::string& 
         if (target.empty()) {
             return Report("No destination folder for \"" + source + "\"");
         }
-        if (!DirectoryExists(target) && !ForceDirectories(target)) {
-            return Report("Cannot create the folder \"" + target + "\": " + SystemText(errno));
+        if (!MakeFolder(target, source)) {
+            return false;
         }
         destination = IncludeTrailingPathDelimiter(target) + ExtractFileName(ExcludeTrailingPathDelimiter(source));
-    } else if (const std::string folder = ExtractFilePath(destination); !folder.empty() && !DirectoryExists(folder)) {
-        if (!ForceDirectories(folder)) {
-            return Report("Cannot create the folder \"" + folder + "\": " + SystemText(errno));
-        }
+    } else if (const std::string folder = ExtractFilePath(destination); !folder.empty() && !MakeFolder(folder, source)) {
+        return false;
     }
-    if (ExpandFileName(destination) == ExpandFileName(source) && operation_ != TSuFileOperationType::fotCopy) {
+    const bool sameFile = ExpandFileName(destination) == ExpandFileName(source) || fs::equivalent(source, destination, error);
+    if (sameFile && operation_ != TSuFileOperationType::fotCopy) {
         return true;
-    }
-    if (Exists(destination)) {
-        if (options_.Contains(TSuFileOperationFlag::fofRenameCollision)) {
-            destination = CollisionName(destination);
-        } else if (options_.Contains(TSuFileOperationFlag::fofNoConfirmation)) {
-            fs::remove_all(destination, error);
-            if (error) {
-                return Report("Cannot replace \"" + destination + "\": " + error.message());
-            }
-        } else {
-            return Report("Cannot write \"" + destination + "\": " + SystemText(EEXIST));
-        }
     }
     const char* verb = operation_ == TSuFileOperationType::fotCopy   ? "copy"
                        : operation_ == TSuFileOperationType::fotMove ? "move"
                                                                      : "rename";
+    if (Exists(destination)) {
+        if (options_.Contains(TSuFileOperationFlag::fofRenameCollision)) {
+            destination = CollisionName(destination);
+        } else if (sameFile) {
+            // Replacing a file by a copy of itself would first remove the only copy.
+            return Report(std::string("Cannot ") + verb + " \"" + source + "\" over itself");
+        } else if (!MayReplace(destination, source)) {
+            return true;  // left as it is, as the user said
+        } else {
+            fs::remove_all(destination, error);
+            if (error) {
+                return Report("Cannot replace \"" + destination + "\": " + error.message());
+            }
+        }
+    }
     if (operation_ != TSuFileOperationType::fotCopy) {
         if (std::rename(source.c_str(), destination.c_str()) == 0) {
             return true;
@@ -251,6 +373,7 @@ bool TSuFileOperation::ProcessOne(const std::string& source, const std::string& 
         }
     }
     // A copy, or a move to another file system: copy whole, then remove the source.
+    error.clear();
     if (DirectoryExists(source)) {
         fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
     } else if (!CopyFile(source, destination, true)) {

@@ -3,9 +3,16 @@
 // files (with wildcards, renaming on collision, and the desktop's trash for undoable deletes),
 // and TSuFileAssociation ties a file extension to commands of a program.
 //
-// File operations run without dialogs: a target that exists is renamed ("name (2).ext") with
-// fofRenameCollision, replaced with fofNoConfirmation, and otherwise left alone and reported.
-// Every failure goes to OnError with the system's own words for it.
+// While a file operation runs, a progress window (TSuFileProgressForm) shows ProgressTitle as
+// its caption, the file being worked on (not with fofSimpleProgress) and a bar of the files
+// done; fofSilent shows none. A target that exists is renamed ("name (2).ext") with
+// fofRenameCollision, replaced with fofNoConfirmation, and otherwise the user is asked: Yes
+// replaces it, Yes to All replaces it and every later one, No leaves it (and skips the
+// source), Cancel ends the operation. A destination folder that does not exist is made after
+// asking (Yes makes it, No ends the operation) unless fofNoConfirmMkDir or fofNoConfirmation
+// says to make it at once. Every failure is shown in an error box (not with fofNoErrorUI)
+// and goes to OnError, with the system's own words for it; an operation the user ended goes
+// to OnError as cancelled. A file is never copied over itself.
 //
 // A file association is a file type of the desktop (shared-mime-info, in the user's data
 // folder) named "application/x-" + ExtDescription, and a handler desktop entry that opens it
@@ -18,8 +25,10 @@
 #include "platform/rtl/Classes.h"
 #include "platform/db/DBTypes.h"
 #include "sysutil/SuComponents.h"
+#include "sysutil/SuFileProgressForm.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,13 +64,27 @@ public:
     void SetOptions(TSuFileOperationFlags value) { options_ = value; }
     TSuFileOperationEvent OnError;
 
-    // Runs Operation on every entry of FileList; true when nothing failed. An empty list does
-    // nothing (false).
+    // Runs Operation on every entry of FileList; true when nothing failed and the user did not
+    // end it. An empty list does nothing (false).
     bool Execute();
+    // The progress window while Execute runs and shows it; null otherwise.
+    TSuFileProgressForm* ProgressForm() const noexcept { return progress_.get(); }
 
 private:
+    // Shows the error in a box (unless fofNoErrorUI) and hands it to OnError; false.
     bool Report(const std::string& text);
     bool ProcessOne(const std::string& source, const std::string& target, bool targetIsFolder);
+    // Makes the folder the items go to, asking first unless the options say not to; false
+    // (after reporting) when it is not made.
+    bool MakeFolder(const std::string& folder, const std::string& source);
+    // Whether an existing target may be replaced: the options, an earlier Yes to All, or the
+    // user's answer (No skips it, Cancel ends the operation).
+    bool MayReplace(const std::string& destination, const std::string& source);
+    bool Asks(TSuFileOperationFlag withoutAsking) const;
+
+    std::unique_ptr<TSuFileProgressForm> progress_;
+    bool replaceAll_ = false;  // the user answered Yes to All
+    bool cancelled_ = false;   // the user ended the operation
 
     TStringList fileList_;
     std::string destFolder_;

@@ -346,8 +346,8 @@ bool TSuShutdown::Execute()
     }
     TSessionAction action = TSessionAction::PowerOff;
     switch (actionType_) {
-    case TSuShutdownActionType::aatPowerOff:
-    case TSuShutdownActionType::aatShutdown: action = TSessionAction::PowerOff; break;
+    case TSuShutdownActionType::aatPowerOff: action = TSessionAction::PowerOff; break;
+    case TSuShutdownActionType::aatShutdown: action = TSessionAction::Halt; break;
     case TSuShutdownActionType::aatReboot: action = TSessionAction::Reboot; break;
     case TSuShutdownActionType::aatLogOff: action = TSessionAction::LogOff; break;
     case TSuShutdownActionType::aatSuspend: action = TSessionAction::Suspend; break;

@@ -12,9 +12,9 @@
 // the user or of the machine); a "run once" entry removes itself when it runs. Service kinds
 // have nothing to stand for them on this system: registering one fails.
 //
-// TSuShutdown asks the session manager (platform/gui/SessionManager.h). Power off and shut
-// down both power the machine off; Force makes the request without asking the user to
-// confirm or authorise it.
+// TSuShutdown asks the session manager (platform/gui/SessionManager.h). Power off stops the
+// system and switches the power off; shut down halts it and leaves the power on; Force makes
+// the request without asking the user to confirm or authorise it.
 
 #include "platform/rtl/System.h"
 #include "sysutil/SuComponents.h"

@@ -8,9 +8,15 @@
 // the others chained as before. Every hook is kept in one list (TSuWndProcHookList) that
 // exists while any hook does.
 //
-// Messages are the window's events: mouse buttons and moves carry the mouse message numbers
-// (WM_LBUTTONDOWN, ...; LParam the position, x in the low word); every other event is
-// WM_APP + its event number. Hooks on other programs' windows cannot exist on this desktop.
+// Messages are the window's events under the standard window message numbers
+// (platform/gui/Messages.h): mouse buttons, moves and the wheel (WParam the buttons and keys
+// held, LParam the position, x in the low word), keys (WM_KEYDOWN and WM_KEYUP with the
+// virtual key in WParam, WM_SYSKEYDOWN and WM_SYSKEYUP with Alt, and WM_CHAR after a key down
+// that types a character), WM_SIZE (WParam how, LParam width and height), WM_MOVE, WM_PAINT,
+// WM_CLOSE (swallowing it keeps the window open), WM_SHOWWINDOW, WM_SETFOCUS, WM_KILLFOCUS,
+// WM_ENABLE, WM_ACTIVATE, WM_CONTEXTMENU, WM_MOUSELEAVE and WM_TIMER. The window's other
+// events, which have no window message, are WM_APP + their event number. Hooks on other
+// programs' windows cannot exist on this desktop.
 
 #include "platform/gui/Messages.h"
 #include "sysutil/SuComponents.h"
@@ -21,8 +27,6 @@
 
 class QWidget;
 class TWinControl;
-
-inline constexpr unsigned WM_APP = 0x8000;
 
 using TSuMessageEvent = std::function<void(TObject* sender, TMessage& message, bool& handled)>;
 

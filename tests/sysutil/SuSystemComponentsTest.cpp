@@ -255,6 +255,10 @@ public:
             _exit(127);
         }
         ready_ = Shell("gdbus wait --system --timeout 20 org.freedesktop.login1") == 0;
+        // The mock's login manager lacks the halt call; it is added like the mock's own calls.
+        ready_ = ready_ && Shell("gdbus call --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1"
+                                 " --method org.freedesktop.DBus.Mock.AddMethod org.freedesktop.login1.Manager Halt b '' ''"
+                                 " >/dev/null") == 0;
     }
     ~TMockSessionManager()
     {
@@ -317,7 +321,7 @@ TEST(SuShutdown, EachActionReachesTheSessionManagerAfterOnQueryShutdown)
 
     allow = true;
     const std::pair<TSuShutdownActionType, std::string> cases[] = {
-        {TSuShutdownActionType::aatPowerOff, "PowerOff True"},  {TSuShutdownActionType::aatShutdown, "PowerOff True"},
+        {TSuShutdownActionType::aatPowerOff, "PowerOff True"},  {TSuShutdownActionType::aatShutdown, "Halt True"},
         {TSuShutdownActionType::aatReboot, "Reboot True"},      {TSuShutdownActionType::aatLogOff, "TerminateSession \"c7\""},
         {TSuShutdownActionType::aatSuspend, "Suspend True"},    {TSuShutdownActionType::aatHibernate, "Hibernate True"},
     };

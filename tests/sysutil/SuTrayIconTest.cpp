@@ -288,6 +288,41 @@ TEST_F(TrayIconTest, AnswersTheEndOfTheSessionAndComesBackWithANewNotificationAr
     EXPECT_FALSE(tray_->Visible());
 }
 
+TEST_F(TrayIconTest, AnIconAskedForWithoutANotificationAreaComesWhenOneStarts)
+{
+    shell_.Present = false;
+    int shown = 0;
+    tray_->OnShow = [&](TObject*) { ++shown; };
+    EXPECT_FALSE(tray_->ShowIcon());
+    auto* other = new TSuTrayIcon(form_.get());  // never asked for
+    other->SetIconID(2);
+
+    // A panel started later at login.
+    shell_.Present = true;
+    AnnounceNotificationArea();
+    EXPECT_TRUE(tray_->Visible());
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(other->Visible());
+    ASSERT_EQ(shell_.Icons.size(), 1u);
+    EXPECT_EQ(shell_.Calls.back().Message, NIM_ADD);
+    EXPECT_EQ(shell_.Calls.back().Data.uFlags, NIF_MESSAGE | NIF_TIP | NIF_ICON);
+
+    // It starts again: the shown icon comes back, and OnShow does not fire again.
+    shell_.Icons.clear();
+    AnnounceNotificationArea();
+    EXPECT_EQ(shell_.Icons.size(), 1u);
+    EXPECT_EQ(shown, 1);
+
+    // An icon hidden on purpose stays away; a freed one hears nothing more.
+    tray_->HideIcon();
+    const size_t calls = shell_.Calls.size();
+    AnnounceNotificationArea();
+    EXPECT_EQ(shell_.Calls.size(), calls);
+    form_.reset();
+    AnnounceNotificationArea();
+    EXPECT_TRUE(shell_.Icons.empty());
+}
+
 TEST_F(TrayIconTest, CyclesThroughTheImageListOnEveryTick)
 {
     auto* images = new TImageList(form_.get());

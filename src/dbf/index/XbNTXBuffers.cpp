@@ -86,7 +86,13 @@ void TXbNTXBuffers::ApplyLimits(TXbLimitIndexPages& limits, int halfPage, int64_
     }
 }
 
-int TXbNTXBuffers::EffectiveLimit() const noexcept { return std::max({BlockLimit, MinimumBlocks, 1}); }
+int TXbNTXBuffers::EffectiveLimit() const noexcept
+{
+    int allowance = 0;
+    if (LimitType == TXbLimitBuffersType::lbtAuto)
+        allowance = static_cast<int>(kAutomaticAllowanceBytes / (static_cast<int64_t>(pagesPerBlock_) * kNTXPageSize));
+    return std::max({BlockLimit, MinimumBlocks, allowance, 1});
+}
 
 uint32_t TXbNTXBuffers::BlockStartOf(uint32_t offset) const noexcept
 {
@@ -160,6 +166,7 @@ TXbNTXNode& TXbNTXBuffers::GetNTXBuffer(uint32_t offset, bool read)
                             "property.");
         TXbNTXBuffer& block = *blocks_[victim];
         Flash(block);
+        ++moves_;
         SetCachedBlock(block.StartOffset(), nullptr);
         block.Renumber(start);
         block.PinCount = 1;
@@ -268,4 +275,6 @@ void TXbNTXBuffers::Clear() noexcept
     for (const std::unique_ptr<TXbNTXBuffer>& block : blocks_)
         SetCachedBlock(block->StartOffset(), nullptr);
     blocks_.clear();
+    ++generation_;
+    ++moves_;
 }

@@ -71,6 +71,10 @@ public:
 
     TXbLimitBuffersType LimitType = TXbLimitBuffersType::lbtUnlimited;
     int BlockLimit = 0;
+    // Under the automatic limit the cache also keeps blocks up to this many bytes, whatever
+    // the computed limit: that limit only counts the blocks a path through the tree needs,
+    // and a cache that small reads most pages of every search and walk again.
+    static constexpr int64_t kAutomaticAllowanceBytes = 64 * 1024 * 1024;
     // Sets the pages per block (kept within 1..510); the cache is cleared first.
     void SetPagesPerBlock(int pages);
     int PagesPerBlock() const noexcept { return pagesPerBlock_; }
@@ -90,6 +94,11 @@ public:
     void FlushAll();
     // Drops every block without writing.
     void Clear() noexcept;
+    // Advances whenever pages are dropped without being written (Clear, a new block size): a
+    // page read after that may hold what another user wrote.
+    uint64_t Generation() const noexcept { return generation_; }
+    // Advances whenever a page entry may leave its place: a block dropped, or taking other pages.
+    uint64_t Moves() const noexcept { return moves_; }
 
     // The page at `offset` when its block is in the cache, else null; nothing is pinned, read
     // or counted as a use.
@@ -123,6 +132,8 @@ private:
     TProxyStream* stream_ = nullptr;
     TXbDBFCrypt* crypt_ = nullptr;
     int64_t blockReads_ = 0;
+    uint64_t generation_ = 0;
+    uint64_t moves_ = 0;
 };
 
 // Reads / writes `count` bytes at `offset` of an index file; bytes read (-1 on failure), and

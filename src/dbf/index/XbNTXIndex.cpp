@@ -258,6 +258,7 @@ bool TXbNTXIndex::Open()
         changeMarked_ = damaged_ = false;
         currentKey_.clear();
         currentRecNo_ = 0;
+        keptValid_ = false;
         found_ = false;
         foundRecNo_ = 0;
         // A table nobody else may change keeps the index in update mode while it is open.
@@ -341,6 +342,7 @@ void TXbNTXIndex::CloseIndex() noexcept
     lockDepth_ = 0;
     fileLocked_ = false;
     inUpdate_ = false;
+    keptValid_ = false;
     hasFor_ = false;
     keyParser_.reset();
     forParser_.reset();

@@ -25,6 +25,23 @@
 class TXbNTXBag;
 class TXbNTXIndex;
 class TXbNTXUpdater;
+class TXbNTXWalk;
+
+// Where a walk stands in the tree: the page and slot of every level from the root down (the
+// item at the last level, the child descended through above it) and the item reached.
+struct TXbNTXWalkPlace {
+    struct TEntry {
+        uint32_t Page;
+        int Slot;
+    };
+    std::vector<TEntry> Path;
+    std::string Key;  // stored form
+    uint32_t RecNo = 0;
+    // The cache entry of the last level's page, while the cache's blocks have not moved since
+    // (TXbNTXBuffers::Moves): steps within that page need no look-up.
+    TXbNTXNode* LastNode = nullptr;
+    uint64_t LastNodeMoves = 0;
+};
 
 // How a key leaves the tree: with borrowing from and merging of neighbour pages, so that every
 // page but the root stays at least half full; or without any rebalancing, freeing pages that
@@ -334,6 +351,29 @@ private:
 
     void ApplyRange();
 
+    // Runs one move of a walk under the index lock. The move starts from the place the last
+    // move left (`kept` true) when that still holds, else it must find its start by a search;
+    // the position takes the item reached and the place is kept for the next move. Otherwise
+    // the move reports `none` and the position stays.
+    template <class F>
+    TXbIndexNavigation MoveKept(const char* operation, TXbIndexNavigation none, F move);
+    // The kept place can serve the next move: it was left on the current position, and nothing
+    // has changed the tree or dropped a cached page since.
+    bool KeptPlaceHolds() const noexcept
+    {
+        return keptValid_ && keptTreeStamp_ == treeStamp_ && keptCacheGeneration_ == cache_.Generation() &&
+               keptPlace_.RecNo == currentRecNo_ && keptPlace_.Key == currentKey_;
+    }
+    // A fill of the table's window in the direction given, from where `start` puts the walk
+    // (`kept` as for MoveKept).
+    template <class F>
+    int FillKept(const char* operation, bool forward, uint32_t* numbers, int capacity, TXbIndexFillEnds* ends,
+                 F start);
+    // Keeps the place a walk left in keptPlace_ (it holds while it stands on the position).
+    void KeepPlace() noexcept;
+    // A change of the tree is on its way: no kept place holds any more.
+    void TreeChanges() noexcept { ++treeStamp_; }
+
     std::string ntxFileName_;
     std::string keyExpresion_;
     std::string forExpresion_;
@@ -372,6 +412,14 @@ private:
     bool damaged_ = false;
     bool savedInUpdate_ = false;
     bool destroying_ = false;
+
+    // The place of the walk that reached the position (see KeptPlaceHolds), and what the tree
+    // and the cache were when it was kept.
+    TXbNTXWalkPlace keptPlace_;
+    bool keptValid_ = false;
+    uint64_t treeStamp_ = 0;
+    uint64_t keptTreeStamp_ = 0;
+    uint64_t keptCacheGeneration_ = 0;
 
     std::string currentKey_;  // stored form
     uint32_t currentRecNo_ = 0;

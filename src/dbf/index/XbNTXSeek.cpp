@@ -59,16 +59,26 @@ private:
 
 }  // namespace
 
-// A walk over the tree of one index.
+// A walk over the tree of one index. Its place (path and item) can be handed over to the index
+// between operations and taken up again by the next one (TXbNTXIndex::MoveKept).
 class TXbNTXWalk {
 public:
-    explicit TXbNTXWalk(TXbNTXIndex& index) : index_(index) {}
+    // A walk with a place of its own.
+    explicit TXbNTXWalk(TXbNTXIndex& index) : index_(index), place_(&own_) {}
+    // A walk that moves the given place (the index's kept one; the caller knows whether it
+    // still holds).
+    TXbNTXWalk(TXbNTXIndex& index, TXbNTXWalkPlace& place) : index_(index), place_(&place) {}
+    TXbNTXWalk(const TXbNTXWalk&) = delete;
+    TXbNTXWalk& operator=(const TXbNTXWalk&) = delete;
+
+    // The walk stands on an item.
+    bool OnItem() const noexcept { return !place_->Path.empty(); }
 
     // Positions on the first item that sorts at or after (strict: after) the target: the key
     // over `length` bytes, then, with useRecNo, the record number. False when there is none.
     bool Seek(const std::string& key, int length, uint32_t recNo, bool useRecNo, bool strict)
     {
-        path_.clear();
+        place_->Path.clear();
         uint32_t page = index_.header_.Root;
         for (;;) {
             int slot = 0;
@@ -95,7 +105,7 @@ public:
         if (!SettleForward())
             return false;
         // A page whose keys are out of order can send the search to an item before the target.
-        const int c = CompareTarget(key_.data(), recNo_, key, length, recNo, useRecNo);
+        const int c = CompareTarget(place_->Key.data(), place_->RecNo, key, length, recNo, useRecNo);
         if (strict ? c <= 0 : c < 0)
             RaiseOutOfOrder();
         return true;
@@ -103,63 +113,96 @@ public:
 
     bool First()
     {
-        path_.clear();
+        place_->Path.clear();
         DescendLeftmost(index_.header_.Root);
         return SettleForward();
     }
 
     bool Last()
     {
-        path_.clear();
+        place_->Path.clear();
         DescendRightmost(index_.header_.Root);
         return SettleBackward();
     }
 
-    // From the current item to the one after (before) it.
+    // From the current item to the one after (before) it. The path is left empty when there is
+    // none.
     bool Next()
     {
-        const std::string previousKey = key_;
-        const uint32_t previousRecNo = recNo_;
-        TEntry& top = path_.back();
+        TXbNTXWalkPlace::TEntry& top = place_->Path.back();
         const int slot = top.Slot;
+        // Most steps stay in their page: no child between this item and the next.
+        if (TXbNTXNode* node = LastNode(top.Page)) {
+            TXbNTXPage view(node->Data(), index_.geometry_);
+            if (slot + 1 < view.Count() && view.Child(slot + 1) == 0) {
+                if (CompareItems(view.Key(slot + 1), view.RecNo(slot + 1), place_->Key.data(), place_->RecNo) <= 0)
+                    RaiseOutOfOrder();
+                Load(view, slot + 1);
+                top.Slot = slot + 1;
+                return true;
+            }
+        }
+        const std::string previousKey = place_->Key;
+        const uint32_t previousRecNo = place_->RecNo;
         const uint32_t page = top.Page;
         const uint32_t child = index_.WithPage(page, [&](TXbNTXPage& view) { return view.Child(slot + 1); });
-        path_.back().Slot = slot + 1;
+        place_->Path.back().Slot = slot + 1;
         if (child != 0)
             DescendLeftmost(child);
         if (!SettleForward())
             return false;
-        if (CompareItems(key_, recNo_, previousKey, previousRecNo) <= 0)
+        if (CompareItems(place_->Key.data(), place_->RecNo, previousKey.data(), previousRecNo) <= 0)
             RaiseOutOfOrder();
         return true;
     }
 
     bool Prior()
     {
-        const std::string previousKey = key_;
-        const uint32_t previousRecNo = recNo_;
-        const int slot = path_.back().Slot;
-        const uint32_t page = path_.back().Page;
+        TXbNTXWalkPlace::TEntry& top = place_->Path.back();
+        const int slot = top.Slot;
+        if (TXbNTXNode* node = LastNode(top.Page)) {
+            TXbNTXPage view(node->Data(), index_.geometry_);
+            if (slot >= 1 && view.Child(slot) == 0) {
+                if (CompareItems(view.Key(slot - 1), view.RecNo(slot - 1), place_->Key.data(), place_->RecNo) >= 0)
+                    RaiseOutOfOrder();
+                Load(view, slot - 1);
+                top.Slot = slot - 1;
+                return true;
+            }
+        }
+        const std::string previousKey = place_->Key;
+        const uint32_t previousRecNo = place_->RecNo;
+        const uint32_t page = top.Page;
         const uint32_t child = index_.WithPage(page, [&](TXbNTXPage& view) { return view.Child(slot); });
         if (child != 0)
             DescendRightmost(child);
         else
-            path_.back().Slot = slot - 1;
+            place_->Path.back().Slot = slot - 1;
         if (!SettleBackward())
             return false;
-        if (CompareItems(key_, recNo_, previousKey, previousRecNo) >= 0)
+        if (CompareItems(place_->Key.data(), place_->RecNo, previousKey.data(), previousRecNo) >= 0)
             RaiseOutOfOrder();
         return true;
     }
 
-    const std::string& Key() const noexcept { return key_; }
-    uint32_t RecNo() const noexcept { return recNo_; }
+    const std::string& Key() const noexcept { return place_->Key; }
+    uint32_t RecNo() const noexcept { return place_->RecNo; }
 
 private:
-    struct TEntry {
-        uint32_t Page;
-        int Slot;  // the item at the last level; the child descended through above it
-    };
+    // The cache entry of the page at the end of the path when it is in the cache and was
+    // checked since it was read; null otherwise (the page is then to be reached through
+    // WithPage).
+    TXbNTXNode* LastNode(uint32_t page) noexcept
+    {
+        TXbNTXBuffers& cache = index_.cache_;
+        TXbNTXNode* node = place_->LastNode;
+        if (node == nullptr || place_->LastNodeMoves != cache.Moves() || node->Offset != page) {
+            node = NTXPageOffsetValid(page, index_.fileEnd_) ? cache.PeekNode(page) : nullptr;
+            place_->LastNode = node;
+            place_->LastNodeMoves = cache.Moves();
+        }
+        return node != nullptr && node->Checked ? node : nullptr;
+    }
 
     int CompareTarget(const char* itemKey, uint32_t itemRecNo, const std::string& key, int length, uint32_t recNo,
                       bool useRecNo)
@@ -170,9 +213,9 @@ private:
         return c;
     }
 
-    int CompareItems(const std::string& a, uint32_t aRecNo, const std::string& b, uint32_t bRecNo)
+    int CompareItems(const char* a, uint32_t aRecNo, const char* b, uint32_t bRecNo)
     {
-        const int c = index_.CompareKeys(a.data(), b.data(), index_.header_.KeySize);
+        const int c = index_.CompareKeys(a, b, index_.header_.KeySize);
         return c != 0 ? c : CompareNumbers(aRecNo, bRecNo);
     }
 
@@ -183,12 +226,13 @@ private:
 
     void Push(uint32_t page, int slot)
     {
-        if (path_.size() >= static_cast<size_t>(kNTXMaxDepth))
+        std::vector<TXbNTXWalkPlace::TEntry>& path = place_->Path;
+        if (path.size() >= static_cast<size_t>(kNTXMaxDepth))
             index_.RaiseDamaged("the tree is deeper than " + std::to_string(kNTXMaxDepth) +
                                 " levels; a page refers back to another");
-        path_.push_back({page, slot});
+        path.push_back({page, slot});
         // A limited cache keeps room for the deepest path met and the pages a split adds.
-        const int wanted = static_cast<int>(path_.size()) + 3;
+        const int wanted = static_cast<int>(path.size()) + 3;
         if (index_.cache_.MinimumBlocks < wanted)
             index_.cache_.MinimumBlocks = wanted;
     }
@@ -214,7 +258,7 @@ private:
             });
             Push(page, count);
             if (child == 0) {
-                path_.back().Slot = count - 1;
+                place_->Path.back().Slot = count - 1;
                 return;
             }
             page = child;
@@ -225,8 +269,9 @@ private:
     // item its parent descended beside.
     bool SettleForward()
     {
-        while (!path_.empty()) {
-            const TEntry top = path_.back();
+        std::vector<TXbNTXWalkPlace::TEntry>& path = place_->Path;
+        while (!path.empty()) {
+            const TXbNTXWalkPlace::TEntry top = path.back();
             const bool onItem = index_.WithPage(top.Page, [&](TXbNTXPage& view) {
                 if (top.Slot >= view.Count())
                     return false;
@@ -235,36 +280,36 @@ private:
             });
             if (onItem)
                 return true;
-            path_.pop_back();
+            path.pop_back();
         }
         return false;
     }
 
     bool SettleBackward()
     {
-        while (!path_.empty()) {
-            const TEntry top = path_.back();
+        std::vector<TXbNTXWalkPlace::TEntry>& path = place_->Path;
+        while (!path.empty()) {
+            const TXbNTXWalkPlace::TEntry top = path.back();
             if (top.Slot >= 0) {
                 index_.WithPage(top.Page, [&](TXbNTXPage& view) { Load(view, top.Slot); });
                 return true;
             }
-            path_.pop_back();
-            if (!path_.empty())
-                --path_.back().Slot;
+            path.pop_back();
+            if (!path.empty())
+                --path.back().Slot;
         }
         return false;
     }
 
     void Load(TXbNTXPage& view, int slot)
     {
-        key_.assign(view.Key(slot), static_cast<size_t>(index_.header_.KeySize));
-        recNo_ = view.RecNo(slot);
+        place_->Key.assign(view.Key(slot), static_cast<size_t>(index_.header_.KeySize));
+        place_->RecNo = view.RecNo(slot);
     }
 
     TXbNTXIndex& index_;
-    std::vector<TEntry> path_;
-    std::string key_;
-    uint32_t recNo_ = 0;
+    TXbNTXWalkPlace own_;
+    TXbNTXWalkPlace* place_;
 };
 
 // ---- position and navigation
@@ -277,43 +322,48 @@ void TXbNTXIndex::SetCurrent(const std::string& storedKey, uint32_t recNo)
 
 std::string TXbNTXIndex::GetCurrentKey() { return DisplayKey(currentKey_); }
 
-namespace {
-
-// Runs one move of a walk under the index lock; the position takes the item reached, else the
-// move reports `none` and the position stays.
 template <class F>
-TXbIndexNavigation Navigate(TXbNTXIndex& index, const char* operation, TXbIndexNavigation none, F move)
+TXbIndexNavigation TXbNTXIndex::MoveKept(const char* operation, TXbIndexNavigation none, F move)
 {
-    if (!index.IsOpen())
+    if (!IsOpen())
         return TXbIndexNavigation::nrEmptyPage;
-    TReadLock lock(index, operation);
-    TXbNTXWalk walk(index);
-    if (!move(walk))
+    TReadLock lock(*this, operation);
+    // Checked under the lock: taking it drops the cache when another user changed the file.
+    const bool kept = KeptPlaceHolds();
+    keptValid_ = false;
+    TXbNTXWalk walk(*this, keptPlace_);
+    if (!move(walk, kept))
         return none;
-    index.SetPosition(walk.Key(), walk.RecNo());
+    SetCurrent(walk.Key(), walk.RecNo());
+    KeepPlace();
     return TXbIndexNavigation::nrPositioned;
 }
 
-}  // namespace
+void TXbNTXIndex::KeepPlace() noexcept
+{
+    keptValid_ = !keptPlace_.Path.empty();
+    keptTreeStamp_ = treeStamp_;
+    keptCacheGeneration_ = cache_.Generation();
+}
 
 TXbIndexNavigation TXbNTXIndex::First()
 {
-    return Navigate(*this, "TXbNTXIndex.First", TXbIndexNavigation::nrAfterLast,
-                    [](TXbNTXWalk& walk) { return walk.First(); });
+    return MoveKept("TXbNTXIndex.First", TXbIndexNavigation::nrAfterLast, [](TXbNTXWalk& walk, bool) { return walk.First(); });
 }
 
 TXbIndexNavigation TXbNTXIndex::Last()
 {
-    return Navigate(*this, "TXbNTXIndex.Last", TXbIndexNavigation::nrBeforeFirst,
-                    [](TXbNTXWalk& walk) { return walk.Last(); });
+    return MoveKept("TXbNTXIndex.Last", TXbIndexNavigation::nrBeforeFirst, [](TXbNTXWalk& walk, bool) { return walk.Last(); });
 }
 
+// Next and Prior go on from the place the last move left when nothing has changed since: that is
+// where the search for the current key and record number would lead.
 TXbIndexNavigation TXbNTXIndex::Next()
 {
     if (currentRecNo_ == 0)
         return First();
-    return Navigate(*this, "TXbNTXIndex.Next", TXbIndexNavigation::nrAfterLast, [this](TXbNTXWalk& walk) {
-        return walk.Seek(currentKey_, header_.KeySize, currentRecNo_, true, true);
+    return MoveKept("TXbNTXIndex.Next", TXbIndexNavigation::nrAfterLast, [this](TXbNTXWalk& walk, bool kept) {
+        return kept ? walk.Next() : walk.Seek(currentKey_, header_.KeySize, currentRecNo_, true, true);
     });
 }
 
@@ -321,7 +371,9 @@ TXbIndexNavigation TXbNTXIndex::Prior()
 {
     if (currentRecNo_ == 0)
         return Last();
-    return Navigate(*this, "TXbNTXIndex.Prior", TXbIndexNavigation::nrBeforeFirst, [this](TXbNTXWalk& walk) {
+    return MoveKept("TXbNTXIndex.Prior", TXbIndexNavigation::nrBeforeFirst, [this](TXbNTXWalk& walk, bool kept) {
+        if (kept)
+            return walk.Prior();
         return walk.Seek(currentKey_, header_.KeySize, currentRecNo_, true, false) ? walk.Prior() : walk.Last();
     });
 }
@@ -468,15 +520,16 @@ bool TXbNTXIndex::FindLastWithPrefix(const std::string& storedPrefix, bool soft)
     const int length = std::min<int>(static_cast<int>(storedPrefix.size()), header_.KeySize);
     TXbNTXWalk walk(*this);
     const bool after = walk.Seek(storedPrefix, length, 0, false, true);
-    TXbNTXWalk following = walk;
+    const std::string followingKey = after ? walk.Key() : std::string();
+    const uint32_t followingRecNo = after ? walk.RecNo() : 0;
     const bool before = after ? walk.Prior() : walk.Last();
     if (before && CompareKeys(walk.Key().data(), storedPrefix.data(), length) == 0) {
         found_ = true;
         foundKey_ = walk.Key();
         foundRecNo_ = walk.RecNo();
     } else if (soft && after) {
-        foundKey_ = following.Key();
-        foundRecNo_ = following.RecNo();
+        foundKey_ = followingKey;
+        foundRecNo_ = followingRecNo;
     }
     return found_;
 }
@@ -491,16 +544,19 @@ uint32_t TXbNTXIndex::SeekKey(const std::string& key, bool partial, uint32_t rec
         return 0;
     TReadLock lock(*this, "TXbNTXIndex.SeekKey");
     const std::string stored = StoredKey(key.substr(0, static_cast<size_t>(length)));
-    TXbNTXWalk walk(*this);
+    // The walk takes the kept place's storage, and leaves its place for a Next or Prior after it.
+    keptValid_ = false;
+    TXbNTXWalk walk(*this, keptPlace_);
     bool more = walk.Seek(stored, length, recNo, recNo != 0, false);
     while (more) {
         if (!soft && CompareKeys(walk.Key().data(), stored.data(), length) != 0)
-            return 0;
+            break;
         if (table->IsRecordAccepted(walk.RecNo())) {
             SetCurrent(walk.Key(), walk.RecNo());
             found_ = true;
             foundKey_ = walk.Key();
             foundRecNo_ = walk.RecNo();
+            KeepPlace();
             return walk.RecNo();
         }
         more = walk.Next();
@@ -642,13 +698,22 @@ bool TXbNTXIndex::InKeyRange()
 
 // ---- the table's read-ahead fills
 
-std::string TXbNTXIndex::PositionMark()
+namespace {
+
+// The mark of an item: its stored key, then its record number in four bytes.
+std::string MarkOf(const std::string& storedKey, uint32_t recNo)
 {
-    std::string mark = currentKey_;
+    std::string mark;
+    mark.reserve(storedKey.size() + 4);
+    mark = storedKey;
     for (int i = 0; i < 4; ++i)
-        mark += static_cast<char>(currentRecNo_ >> (8 * i));
+        mark += static_cast<char>(recNo >> (8 * i));
     return mark;
 }
+
+}  // namespace
+
+std::string TXbNTXIndex::PositionMark() { return MarkOf(currentKey_, currentRecNo_); }
 
 void TXbNTXIndex::GoToMark(const std::string& mark)
 {
@@ -657,6 +722,9 @@ void TXbNTXIndex::GoToMark(const std::string& mark)
     uint32_t recNo = 0;
     for (int i = 0; i < 4; ++i)
         recNo |= static_cast<uint32_t>(static_cast<uint8_t>(mark[header_.KeySize + i])) << (8 * i);
+    // The mark of the position itself changes nothing (a kept place still holds).
+    if (recNo == currentRecNo_ && mark.compare(0, header_.KeySize, currentKey_) == 0)
+        return;
     SetCurrent(mark.substr(0, header_.KeySize), recNo);
 }
 
@@ -664,7 +732,7 @@ namespace {
 
 // Takes items of a walk into a fill: forward fills from the start of the buffer, backward fills
 // from its end; stops at the capacity or at the first item past the bound (compared over the
-// bound's length; no bound when empty).
+// bound's length; no bound when empty). The position ends on the last item taken.
 struct TFill {
     TXbNTXIndex& Index;
     uint32_t* Numbers;
@@ -676,6 +744,9 @@ struct TFill {
     int Run(TXbNTXWalk& walk, bool more)
     {
         int count = 0;
+        // The last item taken, for when the walk has gone past it.
+        std::string lastKey;
+        uint32_t lastRecNo = 0;
         while (more) {
             if (!Bound.empty()) {
                 const int c = Index.CompareKeys(walk.Key().data(), Bound.data(), static_cast<int>(Bound.size()));
@@ -687,17 +758,22 @@ struct TFill {
                 Numbers[count - 1] = walk.RecNo();
             else
                 Numbers[Capacity - count] = walk.RecNo();
-            Index.SetPosition(walk.Key(), walk.RecNo());
-            if (Ends != nullptr) {
-                std::string& far = Forward ? Ends->Last : Ends->First;
-                far = Index.PositionMark();
-                if (count == 1)
-                    (Forward ? Ends->First : Ends->Last) = far;
-            }
+            if (count == 1 && Ends != nullptr)
+                (Forward ? Ends->First : Ends->Last) = MarkOf(walk.Key(), walk.RecNo());
             if (count == Capacity)
                 break;
+            lastKey.assign(walk.Key());
+            lastRecNo = walk.RecNo();
             more = Forward ? walk.Next() : walk.Prior();
         }
+        if (count == 0)
+            return 0;
+        if (count == Capacity)
+            Index.SetPosition(walk.Key(), walk.RecNo());
+        else
+            Index.SetPosition(lastKey, lastRecNo);
+        if (Ends != nullptr)
+            (Forward ? Ends->Last : Ends->First) = Index.PositionMark();
         return count;
     }
 };
@@ -712,22 +788,32 @@ std::string TXbNTXIndex::RangeBound(bool high)
     return StoredKey(key.substr(0, header_.KeySize));
 }
 
+template <class F>
+int TXbNTXIndex::FillKept(const char* operation, bool forward, uint32_t* numbers, int capacity,
+                          TXbIndexFillEnds* ends, F start)
+{
+    TReadLock lock(*this, operation);
+    const bool kept = KeptPlaceHolds();
+    keptValid_ = false;
+    TXbNTXWalk walk(*this, keptPlace_);
+    const bool more = start(walk, kept);
+    const int count = TFill{*this, numbers, capacity, forward, RangeBound(forward), ends}.Run(walk, more);
+    KeepPlace();
+    return count;
+}
+
 int TXbNTXIndex::FillFirstBuffer(uint32_t* numbers, int capacity, TXbIndexFillEnds* ends)
 {
     if (!IsOpen() || capacity <= 0)
         return 0;
-    TReadLock lock(*this, "TXbNTXIndex.FillFirstBuffer");
-    if (range_->Active() && range_->HiKey.empty())
-        return 0;
-    TXbNTXWalk walk(*this);
-    bool more = false;
-    if (range_->Active()) {
+    return FillKept("TXbNTXIndex.FillFirstBuffer", true, numbers, capacity, ends, [this](TXbNTXWalk& walk, bool) {
+        if (!range_->Active())
+            return walk.First();
+        if (range_->HiKey.empty())
+            return false;
         const std::string low = RangeBound(false);
-        more = walk.Seek(low, static_cast<int>(low.size()), 0, false, false);
-    } else {
-        more = walk.First();
-    }
-    return TFill{*this, numbers, capacity, true, RangeBound(true), ends}.Run(walk, more);
+        return walk.Seek(low, static_cast<int>(low.size()), 0, false, false);
+    });
 }
 
 int TXbNTXIndex::FillNextBuffer(uint32_t* numbers, int capacity, TXbIndexFillEnds* ends)
@@ -736,29 +822,24 @@ int TXbNTXIndex::FillNextBuffer(uint32_t* numbers, int capacity, TXbIndexFillEnd
         return 0;
     if (currentRecNo_ == 0)
         return FillFirstBuffer(numbers, capacity, ends);
-    TReadLock lock(*this, "TXbNTXIndex.FillNextBuffer");
-    TXbNTXWalk walk(*this);
-    const bool more = walk.Seek(currentKey_, header_.KeySize, currentRecNo_, true, true);
-    return TFill{*this, numbers, capacity, true, RangeBound(true), ends}.Run(walk, more);
+    return FillKept("TXbNTXIndex.FillNextBuffer", true, numbers, capacity, ends, [this](TXbNTXWalk& walk, bool kept) {
+        return kept ? walk.Next() : walk.Seek(currentKey_, header_.KeySize, currentRecNo_, true, true);
+    });
 }
 
 int TXbNTXIndex::FillLastBuffer(uint32_t* numbers, int capacity, TXbIndexFillEnds* ends)
 {
     if (!IsOpen() || capacity <= 0)
         return 0;
-    TReadLock lock(*this, "TXbNTXIndex.FillLastBuffer");
-    // An active range bounds the end of the view by HiKey also when LoKey is empty.
-    if (range_->Active() && range_->HiKey.empty())
-        return 0;
-    TXbNTXWalk walk(*this);
-    bool more = false;
-    if (range_->Active()) {
+    return FillKept("TXbNTXIndex.FillLastBuffer", false, numbers, capacity, ends, [this](TXbNTXWalk& walk, bool) {
+        if (!range_->Active())
+            return walk.Last();
+        // An active range bounds the end of the view by HiKey also when LoKey is empty.
+        if (range_->HiKey.empty())
+            return false;
         const std::string high = RangeBound(true);
-        more = walk.Seek(high, static_cast<int>(high.size()), 0, false, true) ? walk.Prior() : walk.Last();
-    } else {
-        more = walk.Last();
-    }
-    return TFill{*this, numbers, capacity, false, RangeBound(false), ends}.Run(walk, more);
+        return walk.Seek(high, static_cast<int>(high.size()), 0, false, true) ? walk.Prior() : walk.Last();
+    });
 }
 
 int TXbNTXIndex::FillPriorBuffer(uint32_t* numbers, int capacity, TXbIndexFillEnds* ends)
@@ -767,8 +848,9 @@ int TXbNTXIndex::FillPriorBuffer(uint32_t* numbers, int capacity, TXbIndexFillEn
         return 0;
     if (currentRecNo_ == 0)
         return FillLastBuffer(numbers, capacity, ends);
-    TReadLock lock(*this, "TXbNTXIndex.FillPriorBuffer");
-    TXbNTXWalk walk(*this);
-    const bool more = walk.Seek(currentKey_, header_.KeySize, currentRecNo_, true, false) ? walk.Prior() : walk.Last();
-    return TFill{*this, numbers, capacity, false, RangeBound(false), ends}.Run(walk, more);
+    return FillKept("TXbNTXIndex.FillPriorBuffer", false, numbers, capacity, ends, [this](TXbNTXWalk& walk, bool kept) {
+        if (kept)
+            return walk.Prior();
+        return walk.Seek(currentKey_, header_.KeySize, currentRecNo_, true, false) ? walk.Prior() : walk.Last();
+    });
 }

@@ -70,6 +70,7 @@ public:
         {
             ref_.Node().Dirty = true;
             updater_.index_.changed_ = true;
+            updater_.index_.TreeChanges();
         }
 
     private:
@@ -247,6 +248,7 @@ public:
         ref.Node().Dirty = true;
         ref.Node().Checked = true;
         index_.changed_ = true;
+        index_.TreeChanges();
         return offset;
     }
 
@@ -658,6 +660,7 @@ void TXbNTXIndex::BeginIndexChange()
 {
     if (!IsOpen())
         return;
+    TreeChanges();
     if (damaged_)
         RaiseDamaged("an update failed half-way; the index must be rebuilt");
     if (!inUpdate_)
@@ -804,6 +807,7 @@ void TXbNTXIndex::EmptyIndex()
         return;
     TProxyStream& stream = bag_->Stream();
     cache_.Clear();
+    TreeChanges();
     header_.Version = 1;
     header_.Root = kNTXPageSize;
     header_.FreePage = 0;

@@ -16,6 +16,7 @@
 // exception travel to that code.
 
 #include "platform/gui/Controls.h"
+#include "platform/gui/Messages.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <functional>
@@ -161,8 +162,6 @@ struct TMsg {
     intptr_t LParam = 0;
 };
 
-constexpr unsigned WM_KEYDOWN = 256;
-constexpr unsigned WM_MOUSEWHEEL = 522;
 constexpr unsigned VK_RETURN = 13;
 constexpr unsigned VK_ESCAPE = 27;
 constexpr unsigned VK_PRIOR = 33;

@@ -24,6 +24,7 @@ bool RequestSessionAction(TSessionAction action, bool interactive, std::string* 
     QDBusMessage reply;
     switch (action) {
     case TSessionAction::PowerOff: reply = manager.call("PowerOff", interactive); break;
+    case TSessionAction::Halt: reply = manager.call("Halt", interactive); break;
     case TSessionAction::Reboot: reply = manager.call("Reboot", interactive); break;
     case TSessionAction::Suspend: reply = manager.call("Suspend", interactive); break;
     case TSessionAction::Hibernate: reply = manager.call("Hibernate", interactive); break;

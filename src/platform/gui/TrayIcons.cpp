@@ -2,15 +2,18 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiText.h"
+#include "platform/gui/NotificationAreaWatch.h"
 
 #include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,9 +26,29 @@ struct TDesktopIcon {
     std::unique_ptr<QTimer> balloonTimer;
 };
 
+std::unique_ptr<TNotificationAreaWatch>& Watch()
+{
+    static std::unique_ptr<TNotificationAreaWatch> watch;
+    return watch;
+}
+
 class TDesktopShell : public TNotifyIconShell {
 public:
-    bool Available() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+    // Qt's answer, or the display's own: Qt may hear of a notification area that just started
+    // after the watch did.
+    bool Available() override
+    {
+        return QSystemTrayIcon::isSystemTrayAvailable() || (Watch() != nullptr && Watch()->Present());
+    }
+
+    // A notification area started: the icons of the old one are gone, as their owners will
+    // hear.
+    void DropAll()
+    {
+        while (!icons_.empty()) {
+            Remove(icons_.begin());
+        }
+    }
 
     bool Notify(unsigned message, const TNotifyIconData& data) override
     {
@@ -168,13 +191,24 @@ TNotifyIconShell*& ShellOverride()
     return shell;
 }
 
+TDesktopShell& DesktopShell()
+{
+    static TDesktopShell desktop;
+    return desktop;
+}
+
 TNotifyIconShell& CurrentShell()
 {
     if (ShellOverride() != nullptr) {
         return *ShellOverride();
     }
-    static TDesktopShell desktop;
-    return desktop;
+    return DesktopShell();
+}
+
+std::vector<TMessageWindow*>& Listeners()
+{
+    static std::vector<TMessageWindow*> listeners;
+    return listeners;
 }
 
 }  // namespace
@@ -192,4 +226,41 @@ bool ShellNotifyIcon(unsigned message, const TNotifyIconData& data)
 void SetNotifyIconShell(TNotifyIconShell* shell)
 {
     ShellOverride() = shell;
+}
+
+void AddNotificationAreaListener(TMessageWindow* window)
+{
+    std::vector<TMessageWindow*>& listeners = Listeners();
+    if (std::find(listeners.begin(), listeners.end(), window) == listeners.end()) {
+        listeners.push_back(window);
+    }
+    if (Watch() == nullptr) {
+        Watch() = TNotificationAreaWatch::Start([] {
+            DesktopShell().DropAll();
+            AnnounceNotificationArea();
+        });
+    }
+}
+
+void RemoveNotificationAreaListener(TMessageWindow* window)
+{
+    std::vector<TMessageWindow*>& listeners = Listeners();
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), window), listeners.end());
+    if (listeners.empty() && Watch() != nullptr) {
+        // Later: the last icon may go while the watch tells of a notification area.
+        Watch().release()->deleteLater();
+    }
+}
+
+void AnnounceNotificationArea()
+{
+    const unsigned message = RegisterWindowMessage("TaskbarCreated");
+    // A listener may come or go while the others hear of it.
+    const std::vector<TMessageWindow*> listeners = Listeners();
+    for (TMessageWindow* window : listeners) {
+        const std::vector<TMessageWindow*>& now = Listeners();
+        if (std::find(now.begin(), now.end(), window) != now.end()) {
+            RunUserHandler([&] { window->Perform(message); });
+        }
+    }
 }

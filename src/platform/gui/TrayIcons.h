@@ -18,6 +18,14 @@
 // The desktop's notification area is the one Qt's tray icon reaches (a StatusNotifier host or
 // an XEmbed tray); without one, adding an icon fails. Tests set a shell of their own that
 // records the requests and decides whether a notification area is there.
+//
+// A notification area may start after the program (a panel started later at login) or start
+// again; it then holds none of the program's icons. Each message window that listens for it
+// gets the registered message "TaskbarCreated" (RegisterWindowMessage) and adds its icons
+// (again). On an X display the layer learns of it from the MANAGER message with which a
+// notification area announces that it took the screen's notification-area selection
+// (_NET_SYSTEM_TRAY_S<screen>); the icons the desktop's notification area had are dropped
+// first.
 
 #include "platform/gui/Messages.h"
 
@@ -75,3 +83,11 @@ bool SystemTrayAvailable();
 bool ShellNotifyIcon(unsigned message, const TNotifyIconData& data);
 // Replaces the desktop's notification area (not owned); null restores it.
 void SetNotifyIconShell(TNotifyIconShell* shell);
+
+// Message windows that hear of every notification area that starts. A window removes itself
+// before it goes.
+void AddNotificationAreaListener(TMessageWindow* window);
+void RemoveNotificationAreaListener(TMessageWindow* window);
+// Sends "TaskbarCreated" to every listener, each inside the application's catch-all: what the
+// layer does when a notification area starts (tests call it for their own shell).
+void AnnounceNotificationArea();

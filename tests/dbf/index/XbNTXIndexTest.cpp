@@ -236,36 +236,48 @@ TEST_F(NtxIndexTest, SeekKeyCases)
         for (const TCase& c : cases)
             EXPECT_EQ(index.SeekKey(c.key, c.partial, c.recNo, c.soft), c.expected) << c.what;
     };
-    WritePeopleIndex(TPeopleKey::Name, false, 3);
-    auto table = OpenTable();
-    TXbNTXIndex& names = *table->index;
-    run(names, {
-                   {"whole key", "Miller    ", false, false, 0, 1},
-                   {"short key, not partial", "Miller", false, false, 0, 0},
-                   {"prefix", "Mil", true, false, 0, 1},
-                   {"equal keys from a record number on", "Miller    ", false, false, 2, 5},
-                   {"no equal key from that number on", "Miller    ", false, false, 13, 0},
-                   {"soft goes on to the next key", "Miller    ", false, true, 13, 9},
-                   {"soft between keys", "Mo", false, true, 0, 9},
-                   {"soft beyond the last key", "Zz", false, true, 0, 0},
-                   {"no such prefix", "Able", true, false, 0, 0},
-                   {"empty prefix", "", true, false, 0, 2},
-                   {"longer than the key", "Zimmer    and more", false, false, 0, 3},
-                   {"deleted, but not hidden", "Kent      ", false, false, 0, 14},
-               });
-    EXPECT_EQ(names.GetCurrentRecNo(), 14u);
-    EXPECT_EQ(names.GetCurrentKey(), "Kent      ");
+    // Shared, and exclusive: a table nobody else writes accepts its records without reading
+    // them while no rule hides any.
+    for (uint32_t mode : {TAccessMode::kShareDenyNone, TAccessMode::kShareExclusive}) {
+        SCOPED_TRACE(mode == TAccessMode::kShareDenyNone ? "shared" : "exclusive");
+        std::vector<TNtxItem> items = PeopleItems(TPeopleKey::Name, false);
+        // Quinn's key names a record past the end of the table.
+        for (TNtxItem& item : items)
+            if (item.RecNo == 16)
+                item.RecNo = 31;
+        Write(BuildNtx(PeopleIndexOptions(TPeopleKey::Name, false, 3), items));
+        auto table = OpenTable(mode);
+        TXbNTXIndex& names = *table->index;
+        run(names, {
+                       {"whole key", "Miller    ", false, false, 0, 1},
+                       {"short key, not partial", "Miller", false, false, 0, 0},
+                       {"prefix", "Mil", true, false, 0, 1},
+                       {"equal keys from a record number on", "Miller    ", false, false, 2, 5},
+                       {"no equal key from that number on", "Miller    ", false, false, 13, 0},
+                       {"soft goes on to the next key", "Miller    ", false, true, 13, 9},
+                       {"soft between keys", "Mo", false, true, 0, 9},
+                       {"soft beyond the last key", "Zz", false, true, 0, 0},
+                       {"no such prefix", "Able", true, false, 0, 0},
+                       {"empty prefix", "", true, false, 0, 2},
+                       {"longer than the key", "Zimmer    and more", false, false, 0, 3},
+                       {"deleted, but not hidden", "Kent      ", false, false, 0, 14},
+                       {"no such record", "Quinn     ", false, false, 0, 0},
+                       {"no such record, soft", "Quinn     ", false, true, 0, 17},
+                   });
+        EXPECT_EQ(names.GetCurrentRecNo(), 17u);
+        EXPECT_EQ(names.GetCurrentKey(), "Ross      ");
 
-    // Records the table does not accept are skipped.
-    table->table->SetSetDeleted(true);
-    run(names, {{"deleted and hidden", "Kent      ", false, false, 0, 0},
-                {"deleted and hidden, soft", "Kent      ", false, true, 0, 18}});
-    table->table->SetFilter("AMOUNT > 0");
-    table->table->SetFiltered(true);
-    run(names, {{"filter: the first Miller with a positive amount", "Miller    ", false, false, 0, 12},
-                {"filter, prefix", "Mi", true, false, 0, 12},
-                {"filter rejects the only Evans", "Evans     ", false, false, 0, 0},
-                {"filter, soft past Evans", "Evans     ", false, true, 0, 19}});
+        // Records the table does not accept are skipped.
+        table->table->SetSetDeleted(true);
+        run(names, {{"deleted and hidden", "Kent      ", false, false, 0, 0},
+                    {"deleted and hidden, soft", "Kent      ", false, true, 0, 18}});
+        table->table->SetFilter("AMOUNT > 0");
+        table->table->SetFiltered(true);
+        run(names, {{"filter: the first Miller with a positive amount", "Miller    ", false, false, 0, 12},
+                    {"filter, prefix", "Mi", true, false, 0, 12},
+                    {"filter rejects the only Evans", "Evans     ", false, false, 0, 0},
+                    {"filter, soft past Evans", "Evans     ", false, true, 0, 19}});
+    }
 
     WritePeopleIndex(TPeopleKey::Name, true, 3);
     auto descending = OpenTable();

@@ -7,7 +7,10 @@
 
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -228,6 +231,217 @@ INSTANTIATE_TEST_SUITE_P(
                       TSequenceCase{"long_unbalanced", 200, TDeleteKeyStyle::dksApolloHalcyon, false, false},
                       TSequenceCase{"long_unbalanced_unique", 200, TDeleteKeyStyle::dksApolloHalcyon, true, false}),
     [](const ::testing::TestParamInfo<TSequenceCase>& info) { return std::string(info.param.name); });
+
+// Another user of the index file: a child process with its own table and index on the same
+// files, which adds or removes one key for each command line it reads ("A key recno" or
+// "R key recno") and answers with one byte once the change is written.
+class TOtherUser {
+public:
+    TOtherUser(const std::string& tablePath, const std::string& indexPath, TDeleteKeyStyle style)
+    {
+        int commands[2];
+        int answers[2];
+        if (::pipe(commands) != 0 || ::pipe(answers) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(commands[1]);
+            ::close(answers[0]);
+            Serve(tablePath, indexPath, style, commands[0], answers[1]);
+        }
+        ::close(commands[0]);
+        ::close(answers[1]);
+        commands_ = commands[1];
+        answers_ = answers[0];
+    }
+    ~TOtherUser()
+    {
+        if (child_ <= 0)
+            return;
+        ::close(commands_);  // the child ends when its commands end
+        ::close(answers_);
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+    }
+    TOtherUser(const TOtherUser&) = delete;
+    TOtherUser& operator=(const TOtherUser&) = delete;
+
+    // Whether the other user made the change (false: it failed or is gone).
+    bool Change(char what, const std::string& key, uint32_t recNo)
+    {
+        const std::string line = std::string(1, what) + " " + key + " " + std::to_string(recNo) + "\n";
+        char answer = 0;
+        return child_ > 0 && ::write(commands_, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+               ::read(answers_, &answer, 1) == 1 && answer == '+';
+    }
+
+private:
+    [[noreturn]] static void Serve(const std::string& tablePath, const std::string& indexPath, TDeleteKeyStyle style,
+                                   int commands, int answers)
+    {
+        try {
+            TIndexedTable indexed(tablePath, indexPath, TAccessMode::kShareDenyNone | TAccessMode::kOpenReadWrite);
+            indexed.index->DeleteKeyStyle = style;
+            indexed.Open();
+            std::string line;
+            char c = 0;
+            while (::read(commands, &c, 1) == 1) {
+                if (c != '\n') {
+                    line += c;
+                    continue;
+                }
+                std::istringstream in(line);
+                char what = 0;
+                std::string key;
+                uint32_t recNo = 0;
+                in >> what >> key >> recNo;
+                const bool done = what == 'A' ? indexed.index->AddKey(key, recNo) : indexed.index->RemoveKey(key, recNo);
+                if (::write(answers, done ? "+" : "-", 1) != 1)
+                    ::_exit(3);
+                line.clear();
+            }
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+
+    pid_t child_ = -1;
+    int commands_ = -1;
+    int answers_ = -1;
+};
+
+struct TWalkCase {
+    const char* name;
+    TDeleteKeyStyle style;
+    bool descend;
+};
+
+class NtxKeptWalk : public ::testing::TestWithParam<TWalkCase> {};
+
+// Next and Prior go on from the place the last move left while nothing has changed; the steps
+// must land where the search for the current key and record number lands. One index walks both
+// ways, changing direction at random, while keys are removed (the current one too), equal keys
+// are added before and after the current record number, and another process changes the file.
+// Each step is compared with a second index on the same files that searches afresh for every
+// step, and with a model of the items.
+TEST_P(NtxKeptWalk, StepsLandWhereTheSearchLands)
+{
+    const TWalkCase& param = GetParam();
+    constexpr int kKeySize = 8;
+    constexpr int kSteps = 1500;
+    TScratchFolder folder;
+    TKeyTable keys(folder, kKeySize, 4000, false, param.descend, param.style);
+    TXbNTXIndex& walker = keys.Index();
+    TIndexedTable searcherTable(keys.tablePath, keys.indexPath, TAccessMode::kShareDenyNone | TAccessMode::kOpenReadWrite);
+    searcherTable.Open();
+    TXbNTXIndex& searcher = *searcherTable.index;
+    TOtherUser other(keys.tablePath, keys.indexPath, param.style);
+
+    // The model in tree order: key (reversed for a descending index), then record number.
+    auto before = [&](const TNtxItem& a, const TNtxItem& b) {
+        const int c = a.Key.compare(b.Key);
+        if (c != 0)
+            return param.descend ? c > 0 : c < 0;
+        return a.RecNo < b.RecNo;
+    };
+    std::set<TNtxItem, decltype(before)> model(before);
+    std::mt19937 random(param.descend ? 11 : 5);
+    uint32_t nextRecNo = 1;
+    auto makeKey = [&] {
+        char text[16];
+        std::snprintf(text, sizeof text, "W%07u", static_cast<unsigned>(random() % 300));
+        return std::string(text);
+    };
+    for (int i = 0; i < 1200; ++i) {
+        const TNtxItem item{makeKey(), nextRecNo++};
+        ASSERT_TRUE(walker.AddKey(item.Key, item.RecNo));
+        model.insert(item);
+    }
+    ASSERT_EQ(walker.First(), TXbIndexNavigation::nrPositioned);
+    TNtxItem current{walker.GetCurrentKey(), walker.GetCurrentRecNo()};
+    ASSERT_EQ(current.Key, model.begin()->Key);
+    ASSERT_EQ(current.RecNo, model.begin()->RecNo);
+
+    bool forward = true;
+    int otherChanges = 0;
+    for (int step = 0; step < kSteps; ++step) {
+        // A change now and then, made by this index or by the other process.
+        const int roll = static_cast<int>(random() % 100);
+        const bool byOther = random() % 3 == 0;
+        auto change = [&](char what, const TNtxItem& item) {
+            if (byOther) {
+                ASSERT_TRUE(other.Change(what, item.Key, item.RecNo)) << "step " << step;
+                ++otherChanges;
+            } else if (what == 'A') {
+                ASSERT_TRUE(walker.AddKey(item.Key, item.RecNo)) << "step " << step;
+            } else {
+                ASSERT_TRUE(walker.RemoveKey(item.Key, item.RecNo)) << "step " << step;
+            }
+            if (what == 'A')
+                model.insert(item);
+            else
+                model.erase(item);
+        };
+        if (roll < 6 && model.size() > 1 && model.count(current) != 0) {
+            change('R', current);  // the current item itself
+        } else if (roll < 12) {
+            // The item just ahead or just behind.
+            auto at = model.find(current);
+            if (at != model.end() && forward && std::next(at) != model.end())
+                change('R', *std::next(at));
+            else if (at != model.end() && !forward && at != model.begin())
+                change('R', *std::prev(at));
+        } else if (roll < 20) {
+            // An equal key: a new record number (after the current one), or one freed below it.
+            change('A', {current.Key, nextRecNo++});
+        } else if (roll < 24 && current.RecNo > 1 && model.count({current.Key, current.RecNo - 1}) == 0) {
+            change('A', {current.Key, current.RecNo - 1});
+        } else if (roll < 30) {
+            change('A', {makeKey(), nextRecNo++});
+        }
+        if (::testing::Test::HasFatalFailure())
+            return;
+        if (random() % 8 == 0)
+            forward = !forward;
+
+        // The search: the second index starts each step from the walker's position afresh.
+        const std::string mark = walker.PositionMark();
+        searcher.GoToMark(mark);
+        searcher.Cache().Clear();
+        const TXbIndexNavigation searched = forward ? searcher.Next() : searcher.Prior();
+        const TXbIndexNavigation walked = forward ? walker.Next() : walker.Prior();
+        // The model: the first item after (before) the position.
+        auto expected = model.end();
+        if (forward) {
+            expected = model.upper_bound(current);
+        } else {
+            auto at = model.lower_bound(current);
+            expected = at == model.begin() ? model.end() : std::prev(at);
+        }
+        const std::string where = "step " + std::to_string(step) + (forward ? " forward from " : " backward from ") +
+                                  current.Key + "|" + std::to_string(current.RecNo);
+        ASSERT_EQ(walked, searched) << where;
+        if (expected == model.end()) {
+            ASSERT_NE(walked, TXbIndexNavigation::nrPositioned) << where;
+            ASSERT_EQ(walker.GetCurrentRecNo(), current.RecNo) << where;
+            continue;
+        }
+        ASSERT_EQ(walked, TXbIndexNavigation::nrPositioned) << where;
+        ASSERT_EQ(walker.GetCurrentKey(), expected->Key) << where;
+        ASSERT_EQ(walker.GetCurrentRecNo(), expected->RecNo) << where;
+        ASSERT_EQ(searcher.GetCurrentKey(), expected->Key) << where;
+        ASSERT_EQ(searcher.GetCurrentRecNo(), expected->RecNo) << where;
+        current = *expected;
+    }
+    EXPECT_GT(otherChanges, 50);
+    EXPECT_EQ(walker.ValidateTree(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NtxKeptWalk,
+                         ::testing::Values(TWalkCase{"balanced", TDeleteKeyStyle::dksClipper, false},
+                                           TWalkCase{"unbalanced_desc", TDeleteKeyStyle::dksApolloHalcyon, true}),
+                         [](const ::testing::TestParamInfo<TWalkCase>& info) { return std::string(info.param.name); });
 
 std::string Key8(int n)
 {

@@ -1,0 +1,49 @@
+#include "sysutil/SuFileProgressForm.h"
+
+#include "platform/classes/PropertyRegistry.h"
+#include "platform/gui/GuiText.h"
+#include "platform/gui/ProgressBar.h"
+#include "platform/gui/StdCtrls.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+
+#include <algorithm>
+
+TSuFileProgressForm::TSuFileProgressForm(TComponent* owner) : TForm(owner)
+{
+    RegisterClass();
+    LoadForm();
+    ItemLabel = dynamic_cast<TLabel*>(FindComponent("ItemLabel"));
+    ProgressBar = dynamic_cast<TProgressBar*>(FindComponent("ProgressBar"));
+    if (ItemLabel == nullptr || ProgressBar == nullptr) {
+        throw EComponentError("TSuFileProgressForm: its label or bar is missing");
+    }
+}
+
+TSuFileProgressForm::~TSuFileProgressForm()
+{
+    DoDestroy();
+}
+
+void TSuFileProgressForm::RegisterClass()
+{
+    TClassRegistration<TSuFileProgressForm, TForm>("TSuFileProgressForm");
+}
+
+void TSuFileProgressForm::Start(const std::string& caption, int total)
+{
+    SetCaption(caption);
+    ItemLabel->SetCaption(std::string());
+    ProgressBar->SetMin(0);
+    ProgressBar->SetMax(std::max(total, 0));
+    ProgressBar->SetPosition(0);
+}
+
+void TSuFileProgressForm::ShowItem(const std::string& text, int done)
+{
+    const QLabel* label = ItemLabel->LabelWidget();
+    const QString elided = label->fontMetrics().elidedText(ToQString(text), Qt::ElideMiddle, ItemLabel->Width());
+    ItemLabel->SetCaption(FromQString(elided));
+    ProgressBar->SetPosition(done);
+}
