@@ -126,6 +126,13 @@ function(zv_test name folder)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  # Each test above runs in a process of its own; "<name>_whole" runs them all in one process as
+  # well, so that one test's leftovers cannot hide from the tests after it. It carries the same
+  # label (a window executable is not built in the sanitizer build) and the label "whole"; its
+  # high cost makes CTest start it early, beside the short one-test runs.
+  add_test(NAME ${name}_whole COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/run-whole.sh $<TARGET_FILE:${name}>)
+  set_tests_properties(${name}_whole PROPERTIES LABELS "${label};whole" COST 100000 TIMEOUT 1800
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()
 
 # Builds the executable straight into the staged program folder.

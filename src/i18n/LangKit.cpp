@@ -5,6 +5,7 @@
 #include "i18n/LangStrUtils.h"
 #include "platform/classes/PropertyPaths.h"
 #include "platform/classes/PropertyRegistry.h"
+#include "platform/gui/Forms.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -140,6 +141,17 @@ bool ApplySetValue(const TPropertyTarget& target, const std::string& value)
     return true;
 }
 
+// Whether the window translates itself (through a translator it holds).
+bool HasTranslator(const TComponent& window)
+{
+    for (int i = 0; i < window.ComponentCount(); ++i) {
+        if (dynamic_cast<const TLangTranslator*>(window.Components(i)) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---- translatable properties
@@ -216,10 +228,18 @@ TLangCore::TLangCore()
     SetLangsDir("./Language/");
     SelectLanguage("English");
     SetTranslateResourceStrings(true);
+    // A window without a translator of its own (a kit's dialog window, made while the program
+    // runs) is translated from its section as it is read.
+    SetFormReadHandler([](TCustomForm& form) {
+        if (TLangCore* core = theCore; core != nullptr && !HasTranslator(form)) {
+            core->TranslateComponent(form);
+        }
+    });
 }
 
 TLangCore::~TLangCore()
 {
+    SetFormReadHandler({});
     SetTranslateResourceStrings(false);
     {
         std::lock_guard managers(managersLock_);

@@ -7,7 +7,8 @@
 // its open file. TLangManager components read and set the folder and the language through the
 // core; one TLangTranslator per window translates its owner when the window is loaded (put it
 // last in the form description, so every other component is loaded before it) and again
-// whenever the language changes.
+// whenever the language changes. A window that holds no translator (a kit's dialog window,
+// made while the program runs) is translated from its section once, as its description is read.
 //
 // A key of a window's section is a path from the window: "Caption", "btn_ok.Hint",
 // "grp5.Font.Name", "grp1.lb_product.Caption" (a child control of another control),

@@ -19,7 +19,9 @@
 #include "export/ExExportProgress.h"
 #include "export/ExExportSelect.h"
 #include "export/GtDBFind.h"
+#include "export/GtDBFindForm.h"
 #include "export/GtDBGSet.h"
+#include "export/GtDBGSetForm.h"
 #include "i18n/LangKit.h"
 #include "platform/classes/FormParser.h"
 #include "platform/classes/FormResources.h"
@@ -170,6 +172,16 @@ TEST_F(Language, TheSearchSetupAndExportWindowsSpeakTheLanguage)
     SaveArtifact(selection.Grab(), "export-selection-german.png");
     SaveArtifact(progress.Grab(), "export-progress-german.png");
 
+    // The record search and grid setup windows, made while German is current, speak it.
+    auto& find = Editor<TfrmFind>();
+    EXPECT_EQ(find.rbAllFields->Caption(), "in allen Feldern");
+    EXPECT_EQ(find.cbMode->Items()[2], "An beliebiger Stelle");
+    auto& setup = Editor<TfrmGridSetup>();
+    EXPECT_EQ(Caption(setup, "lblTitleColor.Caption"), "Hintergrund:");
+    EXPECT_EQ(Caption(setup, "cbDataAlignment.Items.Strings"), "links\r\nrechts\r\nzentriert\r\n");
+    SaveArtifact(find.Grab(), "find-german.png");
+    SaveArtifact(setup.Grab(), "gridsetup-german.png");
+
     // Back in English.
     window.LanguageManager()->SetCurrentLang("English");
     EXPECT_EQ(window.mainfind->Caption, "Record search");
@@ -295,7 +307,9 @@ TEST_F(LanguageFiles, EveryKeyResolvesAndEveryWindowTextHasAKey)
                                    &Editor<Tworkfrm>(),
                                    &Editor<Tsettingsfrm>(),
                                    &Editor<Townerfrm>(),
-                                   &Editor<Tfilterfrm>()};
+                                   &Editor<Tfilterfrm>(),
+                                   &Editor<TfrmFind>(),
+                                   &Editor<TfrmGridSetup>()};
     for (const char* file : {"English.lng", "German.lng"}) {
         for (TForm* form : windows) {
             Check(*form, file);
@@ -341,6 +355,8 @@ TEST_F(LanguageFiles, GermanTextsShowWhole)
     }
     EXPECT_THAT(CutTexts(Editor<Townerfrm>()), ::testing::IsEmpty()) << "Townerfrm";
     EXPECT_THAT(CutTexts(Editor<Tfilterfrm>()), ::testing::IsEmpty()) << "Tfilterfrm";
+    EXPECT_THAT(CutTexts(Editor<TfrmFind>()), ::testing::IsEmpty()) << "TfrmFind";
+    EXPECT_THAT(CutTexts(Editor<TfrmGridSetup>()), ::testing::IsEmpty()) << "TfrmGridSetup";
 }
 
 }  // namespace

@@ -340,6 +340,47 @@ TEST_F(LangKit, FoldersThatDifferInLetterCaseAreDifferentFolders)
     EXPECT_EQ(window->Caption(), "South");
 }
 
+// A dialog window of a component kit: no translator of its own.
+class Tkitdialogfrm : public TForm {
+public:
+    explicit Tkitdialogfrm(TComponent* owner, bool withTranslator = false) : TForm(owner)
+    {
+        LoadFormText(withTranslator ? R"(object kitdialogfrm: Tkitdialogfrm
+  Caption = 'Dialog'
+  object translator: TLangTranslator
+  end
+end
+)"
+                                    : R"(object kitdialogfrm: Tkitdialogfrm
+  Caption = 'Dialog'
+  object btn_ok: TButton
+    Caption = 'OK'
+  end
+end
+)",
+                     "Tkitdialogfrm.form");
+    }
+    const char* ClassName() const noexcept override { return "Tkitdialogfrm"; }
+    static void RegisterClass() { TClassRegistration<Tkitdialogfrm, TForm>("Tkitdialogfrm"); }
+};
+
+TEST_F(LangKit, AWindowWithoutATranslatorIsTranslatedAsItIsRead)
+{
+    Tkitdialogfrm::RegisterClass();
+    WriteLanguage("Test.lng", "[Tkitdialogfrm]\r\nCaption='Dialogfenster'\r\nbtn_ok.Caption='Gut'\r\n");
+    auto window = Open("Test");
+    Tkitdialogfrm dialog(nullptr);
+    EXPECT_EQ(dialog.Caption(), "Dialogfenster");
+    EXPECT_EQ(GetPropertyPathText(dialog, "btn_ok.Caption"), "Gut");
+    // A window that holds a translator leaves it to that translator, which has no manager here.
+    Tkitdialogfrm translated(nullptr, true);
+    EXPECT_EQ(translated.Caption(), "Dialog");
+    // Without a language nothing changes.
+    window->Get<TLangManager>("manager")->SetCurrentLang("");
+    Tkitdialogfrm later(nullptr);
+    EXPECT_EQ(later.Caption(), "Dialog");
+}
+
 TEST_F(LangKit, SettingTheLanguageFromATranslateHandlerDoesNotDeadlock)
 {
     WriteLanguage("One.lng", "[Tlangtestfrm]\r\nCaption='One'\r\n");

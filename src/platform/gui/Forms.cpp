@@ -28,6 +28,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 TApplication* Application = nullptr;
 namespace {
@@ -517,10 +518,26 @@ void TCustomForm::ControlDestroyed(TControl* control)
     }
 }
 
+namespace {
+TFormReadHandler& FormReadHandler()
+{
+    static TFormReadHandler handler;
+    return handler;
+}
+}  // namespace
+
+void SetFormReadHandler(TFormReadHandler handler)
+{
+    FormReadHandler() = std::move(handler);
+}
+
 void TCustomForm::LoadForm(const THandlerTable* handlers)
 {
     RegisterWindowClasses();
     ReadFormResource(*this, handlers);
+    if (const TFormReadHandler& read = FormReadHandler()) {
+        read(*this);
+    }
     DoCreate();
 }
 
@@ -528,6 +545,9 @@ void TCustomForm::LoadFormText(std::string_view text, std::string_view sourceNam
 {
     RegisterWindowClasses();
     ReadComponentText(*this, text, sourceName, handlers);
+    if (const TFormReadHandler& read = FormReadHandler()) {
+        read(*this);
+    }
     DoCreate();
 }
 

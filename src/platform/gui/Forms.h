@@ -260,6 +260,12 @@ private:
 // The one application object (null until created).
 extern TApplication* Application;
 
+// Runs for every form whose description has been read (its components loaded), before its
+// OnCreate. The localisation kit sets it, to translate the windows that carry no translator of
+// their own (the dialog windows of the component kits); an empty handler removes it.
+using TFormReadHandler = std::function<void(TCustomForm& form)>;
+void SetFormReadHandler(TFormReadHandler handler);
+
 // Runs a handler of a user action: inside the catch-all when an application exists.
 void RunUserHandler(const std::function<void()>& handler);
 

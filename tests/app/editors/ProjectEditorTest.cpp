@@ -113,7 +113,9 @@ protected:
     {
         bool shown = false;
         bool closedByOk = false;
-        QTimer::singleShot(0, [&] {
+        // Dropped when no modal loop ran it: a call left queued would run in a later test.
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             shown = editor->Visible();
             fill(*editor);
             if (editor->btn_ok->Enabled()) {  // a disabled button takes no click

@@ -107,7 +107,9 @@ protected:
     void WhileShown(TForm& editor, const std::function<void()>& act, const std::function<void()>& open)
     {
         bool shown = false;
-        QTimer::singleShot(0, [&] {
+        // Dropped when no modal loop ran it: a call left queued would run in a later test.
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             shown = editor.Visible();
             act();
             if (editor.Visible() && editor.ModalResult() == TModalResult::mrNone) {

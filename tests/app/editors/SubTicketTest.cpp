@@ -209,7 +209,9 @@ protected:
     static void WhileShown(const std::function<void()>& open, const std::function<void()>& inEditor)
     {
         bool ran = false;
-        QTimer::singleShot(0, [&] {
+        // Dropped when no modal loop ran it: a call left queued would run in a later test.
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             inEditor();
             ran = true;
         });
