@@ -200,10 +200,11 @@ void BM_ReadKeysAndStdSort(benchmark::State& state)
         std::array<char, kKeySize> Key;
         uint32_t RecNo;
     };
+    const std::string& tablePath = Files().tablePath;
     for (auto _ : state) {
         std::vector<TItem> items;
         items.reserve(kKeys);
-        const int file = ::open(Files().tablePath.c_str(), O_RDONLY);
+        const int file = ::open(tablePath.c_str(), O_RDONLY);
         uint8_t header[32];
         if (file < 0 || ::pread(file, header, 32, 0) != 32) {
             state.SkipWithError("the table cannot be read");
@@ -237,6 +238,56 @@ void BM_ReadKeysAndStdSort(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
+
+// The same keys as strings with their record numbers (std::pair), sorted by std::sort: read
+// from the file in pieces, or through the table component (First to Eof, the key field's text).
+void ReadKeyStrings(benchmark::State& state, bool throughTable)
+{
+    const std::string& tablePath = Files().tablePath;
+    for (auto _ : state) {
+        std::vector<std::pair<std::string, uint32_t>> items;
+        items.reserve(kKeys);
+        if (throughTable) {
+            TIndexedTable indexed(tablePath, Files().indexPath, kExclusive);
+            indexed.index->SetActive(false);
+            indexed.Open();
+            TXbDBFNTX& table = *indexed.table;
+            TField* code = table.FieldByName("CODE");
+            uint32_t recNo = 0;
+            for (table.First(); !table.Eof(); table.Next())
+                items.emplace_back(code->AsString(), ++recNo);
+        } else {
+            const int file = ::open(tablePath.c_str(), O_RDONLY);
+            uint8_t header[32];
+            if (file < 0 || ::pread(file, header, 32, 0) != 32) {
+                state.SkipWithError("the table cannot be read");
+                break;
+            }
+            const int headerSize = header[8] | (header[9] << 8);
+            const int recordSize = header[10] | (header[11] << 8);
+            std::vector<uint8_t> piece(static_cast<size_t>(256 * 1024 / recordSize * recordSize));
+            off_t at = headerSize;
+            uint32_t recNo = 0;
+            for (;;) {
+                const ssize_t got = ::pread(file, piece.data(), piece.size(), at);
+                if (got < recordSize)
+                    break;
+                for (ssize_t r = 0; r + recordSize <= got && recNo < kKeys; r += recordSize)
+                    items.emplace_back(std::string(reinterpret_cast<const char*>(piece.data() + r + 1), kKeySize), ++recNo);
+                at += got;
+            }
+            ::close(file);
+        }
+        std::sort(items.begin(), items.end());
+        benchmark::DoNotOptimize(items.data());
+        if (items.size() != static_cast<size_t>(kKeys))
+            state.SkipWithError("keys missing");
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+void BM_ReadKeyStringsAndStdSort(benchmark::State& state) { ReadKeyStrings(state, false); }
+void BM_TableKeyStringsAndStdSort(benchmark::State& state) { ReadKeyStrings(state, true); }
 
 enum class TBuild { Sorter, Default };
 
@@ -279,6 +330,8 @@ BENCHMARK(BM_TableCursorInRecordOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexFirstNextCursor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableCursorInIndexOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadKeysAndStdSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadKeyStringsAndStdSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableKeyStringsAndStdSort)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BuildIndex, Merge8PathSorter, TBuild::Sorter, &XbMerge8PathSorterClass)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BuildIndex, Merge4PathSorter, TBuild::Sorter, &XbMerge4PathSorterClass)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BuildIndex, QuickSorter, TBuild::Sorter, &XbQuickSorterClass)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,8 @@
 # first an ordinary build with warnings as errors and every test, then an
 # AddressSanitizer/UBSan build of the code that reads outside bytes, writes files, locks or
 # runs threads (the tests labelled "sanitize": every test executable but the window tests, and
-# every fuzz replay; see cmake/Zentivor.cmake).
+# every fuzz replay; see cmake/Zentivor.cmake). Every test executable runs each test in a process
+# of its own and once more whole ("<name>_whole"), so one test's leftovers cannot hide.
 # Debug information is line tables only (-g1): enough for every backtrace, and much quicker to
 # build than full debug information.
 set -euo pipefail

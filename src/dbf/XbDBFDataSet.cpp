@@ -486,6 +486,7 @@ void TXbSmartDBF::ReleaseOpenResources() noexcept
     scratch_.Release();
     bulk_.Release();
     bulkCount_ = 0;
+    indexOrderPieces_.reset();
     scratchRecord_.Release();
     filterRecord_.Release();
     setKeyRecord_.Release();

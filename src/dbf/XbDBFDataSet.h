@@ -13,6 +13,7 @@
 #include "dbf/XbDBFLayout.h"
 #include "dbf/XbDBFMemMgr.h"
 #include "dbf/XbDBFPrx.h"
+#include "dbf/XbDBFRecordPieces.h"
 #include "dbf/XbDBFCrypt.h"
 #include "dbf/XbDBFExprFieldSource.h"
 #include "dbf/XbDBFParser.h"
@@ -579,6 +580,9 @@ protected:
     static constexpr int kBulkReadBytes = 262144;
     TXbDBFBlock bulk_;
     uint32_t bulkFirst_ = 0;  // record number of the first image in bulk_
+    // Pieces of the file for the windows in an index's key order of a table nobody else
+    // writes (made when first needed).
+    std::unique_ptr<TXbDBFRecordPieces> indexOrderPieces_;
     int bulkCount_ = 0;
     int readAheadCapacity_ = 0;
     int windowCount_ = 0;

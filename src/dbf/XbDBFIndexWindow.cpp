@@ -79,6 +79,14 @@ void TXbSmartDBF::OpenTableIndexes()
 
 int TXbSmartDBF::ReadNumberedRecords(uint32_t* numbers, int count, uint8_t* images)
 {
+    // Key order visits the records all over the file. When nobody else writes it, pieces of the
+    // file read once serve every record that lies in them; the pieces go with any write.
+    TXbDBFRecordPieces* pieces = nullptr;
+    if (!LocksNeeded() && tableStream_->ProxyStreamType == TProxyStreamType::pstFile) {
+        if (!indexOrderPieces_)
+            indexOrderPieces_ = std::make_unique<TXbDBFRecordPieces>();
+        pieces = indexOrderPieces_.get();
+    }
     int kept = 0;
     int i = 0;
     while (i < count) {
@@ -92,7 +100,11 @@ int TXbSmartDBF::ReadNumberedRecords(uint32_t* numbers, int count, uint8_t* imag
         if (first >= 1) {
             const int64_t offset = headerSize_ + static_cast<int64_t>(first - 1) * recordSize_;
             const int64_t bytes = static_cast<int64_t>(run) * recordSize_;
-            const int64_t read = tableStream_->SeekTo(offset, 0) == offset ? tableStream_->ReadBlock(place, bytes) : -1;
+            int64_t read = -1;
+            if (pieces != nullptr)
+                read = pieces->Read(*tableStream_, offset, place, bytes);
+            else if (tableStream_->SeekTo(offset, 0) == offset)
+                read = tableStream_->ReadBlock(place, bytes);
             got = read > 0 ? static_cast<int>(read / recordSize_) : 0;
             DecipherRecords(place, first, got);
         }

@@ -121,6 +121,7 @@ TStream* TProxyStream::ActiveByteStream() noexcept
 
 bool TProxyStream::StartStream(bool create)
 {
+    ++changes_;
     if (ProxyStreamType == TProxyStreamType::pstFile) {
         filePosition_ = 0;
         return create ? file_.Create(FileName, accessMode_->AccessMode() & 0xF0)
@@ -167,6 +168,7 @@ void TProxyStream::CloseStream() noexcept
 {
     if (!IsOpen())
         return;
+    ++changes_;
     switch (ProxyStreamType) {
     case TProxyStreamType::pstFile: file_.Close(); break;
     case TProxyStreamType::pstInnerStream: innerOpen_ = false; break;
@@ -192,6 +194,7 @@ int64_t TProxyStream::WriteBlock(const void* buffer, int64_t count)
 {
     if (count < 0)
         return -1;
+    ++changes_;
     if (ProxyStreamType == TProxyStreamType::pstFile) {
         const int64_t n = file_.WriteAt(filePosition_, buffer, static_cast<size_t>(count));
         if (n > 0)
@@ -223,6 +226,7 @@ int64_t TProxyStream::SeekTo(int64_t offset, int origin)
 
 bool TProxyStream::Truncate()
 {
+    ++changes_;
     if (ProxyStreamType == TProxyStreamType::pstFile)
         return file_.SetSize(filePosition_);
     TStream* stream = ActiveByteStream();
@@ -263,6 +267,7 @@ bool TProxyStream::AskOwner(const TProxyLockEvent& event)
 
 bool TProxyStream::LoadFromFile(const std::string& sourceName)
 {
+    ++changes_;
     TFileHandle source;
     if (!source.Open(sourceName, fmOpenRead | fmShareDenyNone))
         return false;

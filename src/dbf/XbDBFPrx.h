@@ -111,6 +111,9 @@ public:
     bool UnlockRange(uint64_t offset, uint64_t length);
     // Replaces this stream's bytes with those of the file `sourceName`.
     bool LoadFromFile(const std::string& sourceName);
+    // Advances with every write, cut, load, open and close through this stream: bytes read
+    // before may differ from the storage's since.
+    uint64_t Changes() const noexcept { return changes_; }
 
     // The system error number of the last failed file call (pstFile).
     int LastError() const noexcept { return file_.LastError(); }
@@ -132,4 +135,5 @@ private:
     bool innerOpen_ = false;
     TStream* outerStream_ = nullptr;
     bool outerOpen_ = false;
+    uint64_t changes_ = 0;
 };

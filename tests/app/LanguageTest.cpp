@@ -211,6 +211,8 @@ TEST_F(Language, ABrokenLanguageFileStartsTheProgramWithWhatItCanUse)
                                      "tab4.Caption\r\n"
                                      "no.such.component.Caption='x'\r\n"
                                      "maindb.DBFFileName='/tmp/elsewhere.dbf'\r\n"
+                                     "maindb.Active=False\r\n"
+                                     "maincon.Enabled=False\r\n"
                                      "maingrid.Columns.Items(99).Title.Caption='x'\r\n"
                                      "[Tmainfrm\r\n");
     Ini().WriteString("Settings", "Language", "Broken.lng");
@@ -221,6 +223,7 @@ TEST_F(Language, ABrokenLanguageFileStartsTheProgramWithWhatItCanUse)
     EXPECT_EQ(Caption(window, "tab3.Visible"), "True");
     EXPECT_TRUE(window.maindb->Active());
     EXPECT_THAT(window.maindb->DBFFileName, ::testing::EndsWith("Tickets.dbf"));
+    EXPECT_EQ(Caption(window, "maincon.Enabled"), "True") << "a language never reaches the data";
 }
 
 // Every key of a shipped language file leads to a property of its window, and every caption,

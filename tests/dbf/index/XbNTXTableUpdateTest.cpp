@@ -274,6 +274,58 @@ TEST(NtxTableUpdate, AFailedPackLeavesTheOldIndexAsItWas)
     ExpectIndexMatchesTable(indexPath, tablePath);
 }
 
+// A table nobody else writes reads its records in key order through pieces of its file: its
+// own writes (edits, deletions, appends) show in the next walk. Records of 15 bytes lie across
+// the pieces' edges.
+TEST(NtxTableUpdate, AnExclusiveTableShowsItsOwnWritesInKeyOrder)
+{
+    TScratchFolder folder;
+    const std::string tablePath = folder.File("names.dbf");
+    const std::string indexPath = folder.File("names.ntx");
+    std::vector<std::string> names;
+    for (int i = 0; i < 700; ++i)
+        names.push_back("K" + std::to_string((i * 7919) % 1000));
+    WriteNamesTable(tablePath, names);
+    WriteNamesIndex(indexPath, tablePath);
+    auto indexed = OpenIndexed(tablePath, indexPath, kExclusive);
+    TXbDBFNTX& table = *indexed->table;
+    // The walk in key order as the table shows it, against the table file's bytes.
+    // Deleted records are hidden, so that a deletion read from a stale copy would show.
+    table.SetSetDeleted(true);
+    auto expectWalkMatchesFile = [&](const char* when) {
+        const std::vector<TTableRecord> records = ReadRecords(tablePath);
+        std::vector<uint32_t> expected;
+        for (const TNtxItem& item : TableItems(tablePath))
+            if (!records[item.RecNo - 1].Deleted)
+                expected.push_back(item.RecNo);
+        std::vector<uint32_t> walked;
+        for (table.First(); !table.Eof(); table.Next()) {
+            const uint32_t recNo = static_cast<uint32_t>(table.RecNo());
+            walked.push_back(recNo);
+            const TTableRecord& record = records[recNo - 1];
+            ASSERT_EQ(table.FieldByName("NAME")->AsString(), record.Name) << when << ", record " << recNo;
+            ASSERT_EQ(table.FieldByName("N")->AsInteger(), record.N) << when << ", record " << recNo;
+        }
+        EXPECT_EQ(walked, expected) << when;
+    };
+    expectWalkMatchesFile("as written");
+    if (::testing::Test::HasFatalFailure())
+        return;
+    for (int recNo = 3; recNo <= 700; recNo += 37) {
+        table.SetRecNo(recNo);
+        table.Edit();
+        table.FieldByName("N")->SetAsInteger(9000 + recNo);
+        table.Post();
+    }
+    for (int recNo = 5; recNo <= 700; recNo += 91) {
+        table.SetRecNo(recNo);
+        table.Delete();
+    }
+    for (int i = 0; i < 20; ++i)
+        AppendName(table, "K" + std::to_string(i * 53), 7000 + i);
+    expectWalkMatchesFile("after the writes");
+}
+
 TEST(NtxTableUpdate, AnEditThatChangesOnlyTheForConditionMovesTheKeyInOrOut)
 {
     TScratchFolder folder;
