@@ -444,6 +444,9 @@ void TGIFPainter::DrawFrame(int index, TDisposalMethod disposal, int loopStart)
     } else {
         frame.Draw(canvas_, rect_, options_.Contains(TGIFDrawOption::goTransparent), options_.Contains(TGIFDrawOption::goTile));
     }
+    if (OnFrameDrawn) {
+        OnFrameDrawn();
+    }
 }
 
 void TGIFPainter::BufferedDraw(TGIFSubImage& frame, TDisposalMethod disposal, bool firstFrame)

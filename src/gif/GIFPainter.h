@@ -123,6 +123,9 @@ public:
     TNotifyEvent OnAfterPaint;
     TNotifyEvent OnLoop;
     TNotifyEvent OnEndPaint;
+    // Runs on the GUI thread right after a frame has been drawn on the canvas: the control
+    // that shows the canvas shows the frame. Set and cleared on the GUI thread.
+    std::function<void()> OnFrameDrawn;
 
 private:
     friend class TGIFPicture;

@@ -225,8 +225,7 @@ void TGIFPicture::AssignTo(TPersistent& dest) const
         return;
     }
     if (auto* picture = dynamic_cast<TPicture*>(&dest)) {
-        TBitmap* own = self.Bitmap();
-        picture->SetImage(own != nullptr ? own->Image() : QImage());
+        picture->SetGraphic(Clone());
         return;
     }
     TPersistent::AssignTo(dest);

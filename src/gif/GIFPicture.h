@@ -70,8 +70,11 @@ enum class TGIFOptimizeOption : uint8_t {
 };
 
 class TGIFPainter;
+class TGIFAnimation;
 
-class TGIFPicture : public TPersistent {
+// The picture class of the GIF format: a TPicture that loads a GIF file keeps one as its
+// graphic, and a picture control animates it (Animate).
+class TGIFPicture : public TGraphic {
 public:
     TGIFPicture();
     // Stops every painter first.
@@ -88,14 +91,14 @@ public:
     const TGIFGlobalColorMap& GlobalColorMap() const noexcept { return header_.ColorMap(); }
 
     // The logical screen's size.
-    int Width() const noexcept { return header_.Width(); }
-    int Height() const noexcept { return header_.Height(); }
+    int Width() const noexcept override { return header_.Width(); }
+    int Height() const noexcept override { return header_.Height(); }
     // Raise "Image width too small for contained frames" ("Image height ...") below a frame's
     // right (bottom) edge; a changed size drops the picture's bitmap and signals a change.
     void SetWidth(int value);
     void SetHeight(int value);
     // No frames.
-    bool Empty() const noexcept { return images_.Count() == 0; }
+    bool Empty() const noexcept override { return images_.Count() == 0; }
     // GIF89a when the header or any frame needs it, else GIF87a.
     TGIFVersion Version() const;
     // The most bits per pixel of the global table and of every frame's local table.
@@ -106,8 +109,8 @@ public:
     void Clear();
     // Reads a whole GIF file from the stream's position. On an error the position is restored,
     // the picture is left empty and the error passed on.
-    void LoadFromStream(TStream& stream);
-    void SaveToStream(TStream& stream);
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) override;
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName);
 
@@ -138,7 +141,19 @@ public:
 
     // Draws the picture stretched over `rect`: a single frame at once, an animation through a
     // painter (see GIFPictureDraw.cpp). Ignored while a draw runs and for an empty picture.
-    void Draw(TCanvas& canvas, const TRect& rect);
+    void Draw(TCanvas& canvas, const TRect& rect) override;
+    // The first frame drawn at the logical size as Draw draws it without animation, on a
+    // transparent picture. A logical screen above GIFMaxFramePixels raises EOutOfMemory.
+    QImage StillImage() override;
+    // A copy with every setting (Assign leaves out compression, speed and reduction bits).
+    std::unique_ptr<TGraphic> Clone() const override;
+    // More than one frame, and goAnimate set.
+    bool Animated() const override;
+    // Runs an animation painter on its own thread (whatever goAsync says: an animation shown
+    // in a control never holds up the GUI thread) on `canvas` within `rect`; `frameShown` runs
+    // on the GUI thread after each frame is drawn. The painter is one of the picture's
+    // painters: StopDraw and Clear stop it too. Freeing the result stops it and waits for it.
+    std::unique_ptr<TGraphicAnimation> Animate(TCanvas& canvas, const TRect& rect, std::function<void()> frameShown) override;
     // Tells every painter to stop and waits for the asynchronous ones to end, running the calls
     // they wait for on the GUI thread meanwhile. An error a painter met is raised again here.
     void StopDraw();
@@ -188,7 +203,6 @@ public:
 
     TGIFProgressEvent OnProgress;
     TGIFWarningEvent OnWarning;
-    TNotifyEvent OnChange;
     // The painters' events (sender: the painter), copied by each painter when it is made.
     TNotifyEvent OnStartPaint;
     TNotifyEvent OnPaint;
@@ -197,11 +211,12 @@ public:
     TNotifyEvent OnEndPaint;
 
 protected:
-    // A TBitmap gets the picture's bitmap; a TPicture the picture drawn at its size.
+    // A TBitmap gets the picture's bitmap; a TPicture a copy of the picture as its graphic.
     void AssignTo(TPersistent& dest) const override;
 
 private:
     friend class TGIFPainter;
+    friend class TGIFAnimation;
     void FreeBitmap();
     void AssignPicture(const TGIFPicture& source);
     // Removes painters that have ended; keeps their first error for StopDraw.

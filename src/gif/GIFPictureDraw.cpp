@@ -314,18 +314,62 @@ void TGIFPicture::LoadFromClipboard()
     RaiseGifError("Unsupported clipboard format");
 }
 
-namespace {
+// The animation of a picture control: one of the picture's painters, stopped and waited for
+// when the control lets go of it.
+class TGIFAnimation : public TGraphicAnimation {
+public:
+    TGIFAnimation(TGIFPicture& picture, std::shared_ptr<TGIFPainter> painter)
+        : picture_(picture), pictureLifetime_(picture.lifetime_), painter_(std::move(painter))
+    {
+    }
+    ~TGIFAnimation() override
+    {
+        // Frames the painter still hands to the GUI thread while it ends go nowhere.
+        painter_->OnFrameDrawn = nullptr;
+        painter_->Stop();
+        painter_->WaitForEnd();
+        if (!pictureLifetime_.expired()) {
+            picture_.ReapPainters();
+        }
+    }
+    TGIFAnimation(const TGIFAnimation&) = delete;
+    TGIFAnimation& operator=(const TGIFAnimation&) = delete;
+    bool Running() const override { return !painter_->Finished(); }
 
-// A GIF file as a picture of the window layer: the first frame drawn as the picture would draw
-// it, transparent pixels left transparent.
-QImage DecodeGIFPicture(std::string_view bytes)
+private:
+    TGIFPicture& picture_;
+    std::weak_ptr<const int> pictureLifetime_;
+    std::shared_ptr<TGIFPainter> painter_;
+};
+
+bool TGIFPicture::Animated() const
 {
-    TGIFPicture picture;
-    TStringStream stream{std::string(bytes)};
-    picture.LoadFromStream(stream);
-    const int width = picture.Width();
-    const int height = picture.Height();
-    if (picture.Empty() || width <= 0 || height <= 0) {
+    return images_.Count() > 1 && drawOptions_.Contains(TGIFDrawOption::goAnimate);
+}
+
+std::unique_ptr<TGraphicAnimation> TGIFPicture::Animate(TCanvas& canvas, const TRect& rect, std::function<void()> frameShown)
+{
+    if (!Animated()) {
+        return nullptr;
+    }
+    ReapPainters();
+    TGIFDrawOptions options = drawOptions_;
+    options.Include(TGIFDrawOption::goAsync);
+    auto painter = std::make_shared<TGIFPainter>(*this, canvas, rect, options);
+    painter->OnFrameDrawn = std::move(frameShown);
+    {
+        std::lock_guard lock(paintersLock_);
+        painters_.push_back(painter);
+    }
+    painter->Start();
+    return std::make_unique<TGIFAnimation>(*this, std::move(painter));
+}
+
+QImage TGIFPicture::StillImage()
+{
+    const int width = Width();
+    const int height = Height();
+    if (Empty() || width <= 0 || height <= 0) {
         return QImage();
     }
     if (static_cast<int64_t>(width) * height > GIFMaxFramePixels) {
@@ -335,11 +379,31 @@ QImage DecodeGIFPicture(std::string_view bytes)
     surface.fill(Qt::transparent);
     TBitmap target;
     target.SetImage(surface);
-    TGIFDrawOptions options = picture.DrawOptions();
-    options.Exclude(TGIFDrawOption::goAnimate);
-    picture.SetDrawOptions(options);
-    picture.Draw(target.Canvas(), {0, 0, width, height});
+    images_[0].Draw(target.Canvas(), {0, 0, width, height}, drawOptions_.Contains(TGIFDrawOption::goTransparent),
+                    drawOptions_.Contains(TGIFDrawOption::goTile));
     return target.Image();
+}
+
+std::unique_ptr<TGraphic> TGIFPicture::Clone() const
+{
+    auto copy = std::make_unique<TGIFPicture>();
+    copy->Assign(*this);
+    copy->compression_ = compression_;
+    copy->animationSpeed_ = animationSpeed_;
+    copy->reductionBits_ = reductionBits_;
+    return copy;
+}
+
+namespace {
+
+// A GIF file as a still picture of the window layer: the first frame, transparent pixels left
+// transparent.
+QImage DecodeGIFPicture(std::string_view bytes)
+{
+    TGIFPicture picture;
+    TStringStream stream{std::string(bytes)};
+    picture.LoadFromStream(stream);
+    return picture.StillImage();
 }
 
 }  // namespace
@@ -347,7 +411,8 @@ QImage DecodeGIFPicture(std::string_view bytes)
 void RegisterGIFPicture()
 {
     static const bool registered = [] {
-        RegisterPictureFormat("gif", "GIF Image", "TGIFPicture", DecodeGIFPicture);
+        RegisterPictureFormat("gif", "GIF Image", "TGIFPicture", DecodeGIFPicture,
+                              [] { return std::make_unique<TGIFPicture>(); });
         return true;
     }();
     (void)registered;

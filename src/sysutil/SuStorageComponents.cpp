@@ -3,6 +3,7 @@
 #include "platform/classes/PropertyRegistry.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/SoundOutput.h"
 #include "platform/rtl/SysUtils.h"
 #include "sysutil/SuWndProcHook.h"
 
@@ -243,15 +244,49 @@ void TSuWav::SetResourceName(const std::string& value)
     }
 }
 
+std::optional<std::string> TSuWav::SoundToPlay() const
+{
+    switch (playFrom_) {
+    case TSuWavPlayFrom::pfFile:
+        if (FileName().empty() || !FileExists(FileName())) {
+            return std::nullopt;
+        }
+        return ReadFileContents(FileName());
+    case TSuWavPlayFrom::pfDFM:
+        if (Data().empty()) {
+            return std::nullopt;
+        }
+        return Data();
+    case TSuWavPlayFrom::pfResource:
+    case TSuWavPlayFrom::pfSystemEvent:
+        break;
+    }
+    // The program carries no sound resources, and the desktop has no sounds for events.
+    return std::nullopt;
+}
+
 bool TSuWav::Play()
 {
     if (OnPlayBefore) {
         OnPlayBefore(this);
     }
     playing_ = true;
-    // This system offers no sound service to play the source through.
-    const bool played = false;
-    playing_ = played;
+    bool played = false;
+    try {
+        if (const std::optional<std::string> sound = SoundToPlay()) {
+            TSoundOptions options;
+            options.Asynchronous = asyncPlay_;
+            options.Loop = looped_;
+            options.NoStop = noStopSound_;
+            options.NoWait = noWaitIfBusy_;
+            played = PlayWaveData(*sound, options);
+        }
+    } catch (...) {
+        playing_ = false;
+        throw;
+    }
+    // A synchronous sound has ended when the call returns.
+    playing_ = played && (asyncPlay_ || looped_);
     if (OnPlayAfter) {
         OnPlayAfter(this);
     }
@@ -261,6 +296,7 @@ bool TSuWav::Play()
 void TSuWav::Stop()
 {
     playing_ = false;
+    StopSound();
 }
 
 // ---- TSuStartButtonProperties -------------------------------------------------------------

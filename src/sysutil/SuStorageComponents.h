@@ -8,8 +8,9 @@
 // over the target, so the target holds either its old or its new contents.
 //
 // This desktop has no start button: TSuStartButtonProperties only stores its values. TSuWav
-// plays through the window layer's sound service; where the system has none, Play reports
-// that it cannot play (false) and nothing else happens.
+// plays through the layer's sound output (SoundOutput.h) a WAVE file or the stored data; the
+// program has no sound resources and the desktop no event sounds, so those sources play
+// nothing (Play answers false), and a sound that is not found plays no default sound instead.
 
 #include "platform/rtl/Exceptions.h"
 #include "sysutil/SuComponents.h"
@@ -99,17 +100,26 @@ public:
     const std::string& ResourceName() const noexcept { return resourceName_; }
     void SetResourceName(const std::string& value);
     void SetFileName(const std::string& value) override;
+    // An asynchronous sound this component started has not been stopped through it.
     bool Playing() const noexcept { return playing_; }
 
-    // OnPlayBefore, the sound from the source PlayFrom names, OnPlayAfter. False when the
-    // sound cannot be played.
+    // OnPlayBefore, the sound from the source PlayFrom names, OnPlayAfter. The sound plays
+    // asynchronously (AsyncPlay) or before Play returns, in a loop until stopped (Looped, always
+    // asynchronously); a sound that plays stops first unless NoStopSound, and a device that
+    // another program holds is waited for unless NoWaitIfBusy. False when nothing played: no
+    // sound at the source, or the options declined. A sound that cannot be played (not a WAVE
+    // sound, no sound device) raises ESoundError, without OnPlayAfter.
     bool Play();
+    // Clears the playing flag and stops whatever sound is playing.
     void Stop();
 
     TNotifyEvent OnPlayBefore;
     TNotifyEvent OnPlayAfter;
 
 private:
+    // The WAVE file image PlayFrom names; none when there is nothing to play.
+    std::optional<std::string> SoundToPlay() const;
+
     bool asyncPlay_ = true;
     std::string eventAlias_ = ".Default";
     bool looped_ = false;

@@ -178,7 +178,9 @@ void TKitWave::Play(bool loop) const
     if (!SoundServiceAvailable()) {
         throw EInvalidOperation(std::string(ClassName()) + ": The wave cannot be played: this system has no sound output.");
     }
-    if (!PlayWaveData(std::string_view(data_->Memory(), static_cast<size_t>(data_->Size())), loop)) {
+    TSoundOptions options;
+    options.Loop = loop;
+    if (!PlayWaveData(std::string_view(data_->Memory(), static_cast<size_t>(data_->Size())), options)) {
         throw EInvalidOperation(std::string(ClassName()) + ": The wave cannot be played.");
     }
 }

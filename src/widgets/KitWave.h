@@ -7,9 +7,10 @@
 // average bytes per second and block alignment. Data that is no such file is refused with
 // EInvalidWave; a header cut short raises EErrorCheckingWave.
 //
-// Playing goes through the layer's sound output (SoundOutput.h). This system has sound only
-// when a sound service is installed; without one Play raises EInvalidOperation saying that the
-// wave cannot be played.
+// Playing goes through the layer's sound output (SoundOutput.h), the system's default sound
+// device unless another service is installed. Without a service Play raises EInvalidOperation
+// saying that the wave cannot be played; a sound the output cannot play (no sound device, a
+// sample format it does not know) raises the output's ESoundError.
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
@@ -61,7 +62,8 @@ public:
     void LoadCompressed(TStream& stream);
     void SaveCompressed(TStream& stream) const;
 
-    // Plays the sound (asynchronously, in a loop when asked); an empty wave plays nothing.
+    // Plays the sound asynchronously, in a loop until stopped when asked; a sound that plays
+    // stops first. An empty wave plays nothing.
     void Play(bool loop = false) const;
     // Stops whatever sound is playing.
     static void Stop();

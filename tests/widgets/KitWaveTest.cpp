@@ -1,7 +1,8 @@
 // The kit's wave object: the WAVE check, the sized and compressed forms, the form property and
-// playing through the layer's sound output.
+// playing through the layer's sound output, the real one routed to a file included.
 
 #include "KitStorageTestSupport.h"
+#include "SoundTestSupport.h"
 
 #include "platform/rtl/SoundOutput.h"
 #include "widgets/KitStreamUtils.h"
@@ -66,13 +67,14 @@ void Load(TKitWave& wave, const std::string& bytes)
 
 class TRecordingSoundService : public TSoundService {
 public:
-    bool Play(std::string_view waveFile, bool loop) override
+    bool Play(std::string_view waveFile, const TSoundOptions& options) override
     {
         played.emplace_back(waveFile);
-        looped = loop;
+        looped = options.Loop;
         return accept;
     }
     void Stop() override { ++stops; }
+    bool Playing() const override { return false; }
 
     std::vector<std::string> played;
     bool looped = false;
@@ -264,4 +266,32 @@ TEST(KitWave, PlaysThroughTheSoundServiceOrSaysItCannot)
     service->accept = false;
     EXPECT_THROW(wave.Play(), EInvalidOperation);
     SetSoundService(nullptr);
+}
+
+TEST(KitWave, PlaysOnTheSoundDeviceAndStopsWhenItsSoundIsReplaced)
+{
+    soundtest::TSoundCapture capture;
+    SetSoundService(DeviceSoundService());
+    const std::string samples = soundtest::Samples(2 * 2205);
+    TKitWave wave;
+    Load(wave, soundtest::PcmWave(samples, 1, 22050));
+    wave.Play();
+    ASSERT_TRUE(soundtest::WaitUntil([] { return !DeviceSoundService()->Playing(); }));
+    EXPECT_TRUE(capture.Played() == samples);
+
+    wave.Play(true);
+    ASSERT_TRUE(soundtest::WaitUntil([&] { return capture.PlayedBytes() >= static_cast<int64_t>(2 * samples.size()); }));
+    Load(wave, soundtest::PcmWave(soundtest::Samples(100), 1, 22050));
+    EXPECT_FALSE(DeviceSoundService()->Playing()) << "a new sound stops the looped one";
+    const std::string played = capture.Played();
+    ASSERT_GE(played.size(), 2 * samples.size());
+    EXPECT_TRUE(played.substr(0, 2 * samples.size()) == samples + samples);
+
+    capture.WithoutDevice();
+    try {
+        wave.Play();
+        ADD_FAILURE() << "played without a sound device";
+    } catch (const ESoundError& e) {
+        EXPECT_EQ(e.Message().rfind("There is no sound device to play on", 0), 0u) << e.Message();
+    }
 }

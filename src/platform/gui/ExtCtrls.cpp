@@ -252,17 +252,32 @@ TImage::TImage(TComponent* owner) : TControl(owner, new QLabel())
     static_cast<QLabel*>(Widget())->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+TImage::~TImage()
+{
+    StopAnimation();
+    picture_.OnChange = nullptr;
+}
+
 void TImage::UpdatePicture()
 {
+    StopAnimation();
+    if (!picture_.Empty() && autoSize_ && !stretch_) {
+        SetBounds(Left(), Top(), picture_.Width(), picture_.Height());
+    }
+    ShowImage(picture_.Image());
+    if (Widget()->isVisible()) {
+        StartAnimation();
+    }
+}
+
+void TImage::ShowImage(const QImage& source)
+{
     auto* label = static_cast<QLabel*>(Widget());
-    if (picture_.Empty()) {
+    if (source.isNull()) {
         label->setPixmap(QPixmap());
         return;
     }
-    if (autoSize_ && !stretch_) {
-        SetBounds(Left(), Top(), picture_.Width(), picture_.Height());
-    }
-    QImage image = picture_.Image();
+    QImage image = source;
     if (stretch_ && Width() > 0 && Height() > 0) {
         image = image.scaled(Width(), Height(), proportional_ ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
@@ -270,10 +285,48 @@ void TImage::UpdatePicture()
     label->setPixmap(QPixmap::fromImage(image));
 }
 
+void TImage::StartAnimation()
+{
+    TGraphic* graphic = picture_.Graphic();
+    if (animation_ || graphic == nullptr || !graphic->Animated() || graphic->Width() <= 0 || graphic->Height() <= 0) {
+        return;
+    }
+    // The frames are drawn over a transparent picture: what the control stands on shows
+    // through where no frame has drawn.
+    QImage surface(graphic->Width(), graphic->Height(), QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::transparent);
+    frames_ = std::make_unique<TBitmap>();
+    frames_->SetImage(surface);
+    animation_ = graphic->Animate(frames_->Canvas(), {0, 0, graphic->Width(), graphic->Height()},
+                                  [this] { ShowImage(frames_->Image()); });
+    if (!animation_) {
+        frames_.reset();
+    }
+}
+
+void TImage::StopAnimation()
+{
+    // The animation stops and has ended before its canvas goes.
+    animation_.reset();
+    frames_.reset();
+}
+
+bool TImage::WidgetEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Show) {
+        StartAnimation();
+    } else if (event->type() == QEvent::Hide) {
+        StopAnimation();
+    }
+    return TControl::WidgetEvent(event);
+}
+
 void TImage::Resize()
 {
     TControl::Resize();
-    if (stretch_) {
+    if (stretch_ && frames_) {
+        ShowImage(frames_->Image());  // the animation goes on at the new size
+    } else if (stretch_) {
         UpdatePicture();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Panels, bevels, splitters, pictures, radio groups, speed buttons and timers.
 
+#include "platform/gui/Bitmap.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/StdCtrls.h"
 
@@ -91,10 +92,17 @@ private:
     bool dragging_ = false;
 };
 
+// A picture control. A picture whose graphic is animated (an animated GIF) is animated by the
+// graphic itself while the control is shown: the frames are drawn into a bitmap of the
+// picture's size, and the control shows each frame as it is drawn. Hiding or freeing the
+// control stops the animation; showing it again starts it from the first frame.
 class TImage : public TControl {
 public:
     explicit TImage(TComponent* owner);
+    ~TImage() override;
     const char* ClassName() const noexcept override { return "TImage"; }
+    // The animation running on the control; null while there is none.
+    TGraphicAnimation* Animation() const noexcept { return animation_.get(); }
     TPicture& Picture() noexcept { return picture_; }
     bool Stretch() const noexcept { return stretch_; }
     void SetStretch(bool value);
@@ -110,10 +118,18 @@ public:
 protected:
     void Resize() override;
     int ColorRole() const override { return -1; }
+    bool WidgetEvent(QEvent* event) override;
 
 private:
     void UpdatePicture();
+    // Shows `image` as the settings (Stretch, Proportional, Center) say.
+    void ShowImage(const QImage& image);
+    void StartAnimation();
+    void StopAnimation();
     TPicture picture_;
+    // The animation's frames are drawn here.
+    std::unique_ptr<TBitmap> frames_;
+    std::unique_ptr<TGraphicAnimation> animation_;
     bool stretch_ = false;
     bool center_ = false;
     bool proportional_ = false;

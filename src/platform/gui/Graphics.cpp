@@ -6,6 +6,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 
 #include <QFileInfo>
 #include <QFontInfo>
@@ -367,15 +368,43 @@ void TFont::FromQFont(const QFont& font)
     Changed();
 }
 
+TPicture::~TPicture() = default;
+
 void TPicture::Assign(const TPersistent& source)
 {
-    const auto* other = dynamic_cast<const TPicture*>(&source);
-    if (other == nullptr) {
-        TPersistent::Assign(source);
+    if (const auto* other = dynamic_cast<const TPicture*>(&source)) {
+        if (other == this) {
+            return;
+        }
+        graphic_ = other->graphic_ != nullptr ? other->graphic_->Clone() : nullptr;
+        image_ = other->image_;
+        Changed();
         return;
     }
-    SetImage(other->image_);
+    if (const auto* graphic = dynamic_cast<const TGraphic*>(&source)) {
+        SetGraphic(graphic->Clone());
+        return;
+    }
+    TPersistent::Assign(source);
 }
+
+namespace {
+
+// The picture of a registered format: its graphic when the format has a class for it, else
+// the decoded still picture.
+void LoadFormat(TPicture& picture, const TPictureFormat& format, std::string_view bytes)
+{
+    if (format.MakeGraphic) {
+        std::unique_ptr<TGraphic> graphic = format.MakeGraphic();
+        TStringStream stream{std::string(bytes)};
+        graphic->LoadFromStream(stream);
+        picture.SetGraphic(std::move(graphic));
+        return;
+    }
+    picture.SetImage(format.Decode(bytes));
+}
+
+}  // namespace
 
 void TPicture::LoadFromFile(const std::string& fileName)
 {
@@ -385,7 +414,7 @@ void TPicture::LoadFromFile(const std::string& fileName)
             throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
         }
         const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        SetImage(format->Decode(bytes));
+        LoadFormat(*this, *format, bytes);
         return;
     }
     QImage image;
@@ -401,7 +430,7 @@ bool TPicture::LoadFromData(const std::string& bytes)
     std::string className;
     std::string_view fileBytes;
     if (SplitPictureFormData(bytes, className, fileBytes)) {
-        SetImage(FindPictureFormatByClass(className)->Decode(fileBytes));
+        LoadFormat(*this, *FindPictureFormatByClass(className), fileBytes);
         return true;
     }
     QImage image;
@@ -414,7 +443,21 @@ bool TPicture::LoadFromData(const std::string& bytes)
 
 void TPicture::SetImage(const QImage& image)
 {
+    graphic_.reset();
     image_ = image;
+    Changed();
+}
+
+void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic)
+{
+    QImage still = graphic != nullptr ? graphic->StillImage() : QImage();
+    graphic_ = std::move(graphic);
+    image_ = std::move(still);
+    Changed();
+}
+
+void TPicture::Changed()
+{
     if (OnChange) {
         OnChange(this);
     }

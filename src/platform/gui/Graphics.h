@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,25 +153,83 @@ private:
     TFontPitch pitch_ = TFontPitch::fpDefault;
 };
 
-// A picture held in memory. Pictures come from files (any format Qt reads) or from the
-// bytes stored in a form description.
+class TCanvas;
+struct TRect;
+class TStream;
+
+// An animation that a graphic runs on a canvas. Freeing it stops the animation and waits until
+// it has stopped.
+class TGraphicAnimation {
+public:
+    virtual ~TGraphicAnimation() = default;
+    // The animation has not come to its end.
+    virtual bool Running() const = 0;
+};
+
+// A picture format's own picture object, for formats that hold more than one still picture
+// (a GIF file with its frames and their timing, say). A TPicture that loads such a format keeps
+// the graphic beside the still picture it shows.
+class TGraphic : public TPersistent {
+public:
+    const char* ClassName() const noexcept override { return "TGraphic"; }
+    virtual bool Empty() const = 0;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // Draws the graphic stretched over `rect`.
+    virtual void Draw(TCanvas& canvas, const TRect& rect) = 0;
+    // The graphic standing still: its first picture at its own size, transparent where it is.
+    virtual QImage StillImage() = 0;
+    // The bytes of a file of the format, from and to the stream's position.
+    virtual void LoadFromStream(TStream& stream) = 0;
+    virtual void SaveToStream(TStream& stream) = 0;
+    // A new graphic of the same class holding a copy of this one.
+    virtual std::unique_ptr<TGraphic> Clone() const = 0;
+    // Whether the graphic shows different pictures over time.
+    virtual bool Animated() const { return false; }
+    // Starts the animation on `canvas` within `rect`; `frameShown` runs on the GUI thread after
+    // each picture has been drawn there. Null when the graphic is not animated. The canvas
+    // must outlive the animation.
+    virtual std::unique_ptr<TGraphicAnimation> Animate(TCanvas& canvas, const TRect& rect, std::function<void()> frameShown)
+    {
+        return nullptr;
+    }
+
+    TNotifyEvent OnChange;
+};
+
+// A picture held in memory. Pictures come from files (any format Qt reads, and the formats
+// registered in PictureFormats.h) or from the bytes stored in a form description. A format
+// with a graphic class of its own leaves the graphic in the picture (Graphic), and the
+// picture's image is the graphic standing still.
 class TPicture : public TPersistent {
 public:
+    TPicture() = default;
+    ~TPicture() override;
+    TPicture(const TPicture&) = delete;
+    TPicture& operator=(const TPicture&) = delete;
     const char* ClassName() const noexcept override { return "TPicture"; }
+    // From another picture (its graphic copied) or from a graphic (copied).
     void Assign(const TPersistent& source) override;
     // Raises EFOpenError when the file cannot be read as a picture.
     void LoadFromFile(const std::string& fileName);
     // Returns false when the bytes are no picture Qt can decode.
     bool LoadFromData(const std::string& bytes);
+    // A plain picture: the graphic, if any, goes.
     void SetImage(const QImage& image);
     const QImage& Image() const noexcept { return image_; }
     bool Empty() const noexcept { return image_.isNull(); }
     int Width() const noexcept { return image_.width(); }
     int Height() const noexcept { return image_.height(); }
+    // The graphic of the format the picture was loaded from; null for a plain picture.
+    TGraphic* Graphic() const noexcept { return graphic_.get(); }
+    // Takes the graphic (null clears the picture); the image becomes its still image.
+    void SetGraphic(std::unique_ptr<TGraphic> graphic);
     TNotifyEvent OnChange;
 
 private:
+    void Changed();
     QImage image_;
+    std::unique_ptr<TGraphic> graphic_;
 };
 
 // An icon: a picture shown as an icon (in the desktop's notification area, say). Form

@@ -11,9 +11,11 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/PictureFormats.h"
 #include "platform/gui/ProgressBar.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 
 #include <QBuffer>
 
@@ -109,7 +111,15 @@ void RegisterGraphics()
                     throw EReadError("Invalid picture data");
                 }
             },
-            [](const TPicture& picture) { return PictureData(picture.Image()); });
+            [](const TPicture& picture) -> std::optional<std::string> {
+                // A graphic of a registered format is stored as its file, so that it comes back whole.
+                if (TGraphic* graphic = picture.Graphic(); graphic != nullptr && FindPictureFormatByClass(graphic->ClassName()) != nullptr) {
+                    TStringStream bytes;
+                    graphic->SaveToStream(bytes);
+                    return PictureFormData(graphic->ClassName(), bytes.DataString());
+                }
+                return PictureData(picture.Image());
+            });
 
     TClassRegistration<TBitmap, TPersistent>("TBitmap")
         .Defined(

@@ -29,7 +29,7 @@ TFormatTable& Table()
         TFormatTable made;
         for (const char* extension : {"jpg", "jpeg"}) {
             made.formats.push_back({extension, "JPEG Image File", "TJPEGImage",
-                                    [](std::string_view bytes) { return TJPEGImage::Decode(bytes); }});
+                                    [](std::string_view bytes) { return TJPEGImage::Decode(bytes); }, nullptr});
         }
         return made;
     }();
@@ -39,12 +39,12 @@ TFormatTable& Table()
 }  // namespace
 
 void RegisterPictureFormat(const std::string& extension, const std::string& description,
-                           const std::string& className, TPictureDecoder decoder)
+                           const std::string& className, TPictureDecoder decoder, TGraphicFactory makeGraphic)
 {
     const std::string key = NormalizedExtension(extension);
     auto& formats = Table().formats;
     auto found = std::find_if(formats.begin(), formats.end(), [&](const TPictureFormat& f) { return f.Extension == key; });
-    TPictureFormat format{key, description, className, std::move(decoder)};
+    TPictureFormat format{key, description, className, std::move(decoder), std::move(makeGraphic)};
     if (found != formats.end()) {
         *found = std::move(format);
     } else {

@@ -10,25 +10,33 @@
 #include <QImage>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class TGraphic;
+
 // Decodes the bytes of a file of the format; raises an Exception of the format's own class
 // for bad data.
 using TPictureDecoder = std::function<QImage(std::string_view bytes)>;
+// Makes an empty graphic of the format's own class, which then loads the file's bytes.
+using TGraphicFactory = std::function<std::unique_ptr<TGraphic>()>;
 
 struct TPictureFormat {
     std::string Extension;    // without the dot, lower case: "jpg"
     std::string Description;  // "JPEG Image File"
     std::string ClassName;    // "TJPEGImage"
     TPictureDecoder Decode;
+    // Set for formats whose pictures a TPicture keeps as a graphic (TPicture::Graphic).
+    TGraphicFactory MakeGraphic;
 };
 
 // Registers a format for an extension (letter case ignored); a second registration of the same
-// extension replaces the first.
+// extension replaces the first. With a graphic factory, pictures of the format hold a graphic.
 void RegisterPictureFormat(const std::string& extension, const std::string& description,
-                           const std::string& className, TPictureDecoder decoder);
+                           const std::string& className, TPictureDecoder decoder,
+                           TGraphicFactory makeGraphic = nullptr);
 void UnregisterPictureFormat(const std::string& extension);
 // The format of an extension, with or without its dot; null when none is registered.
 const TPictureFormat* FindPictureFormat(std::string_view extension);
