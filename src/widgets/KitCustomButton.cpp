@@ -5,6 +5,7 @@
 #include "platform/gui/GuiRegistration.h"
 #include "platform/gui/ImgList.h"
 #include "widgets/KitClass.h"
+#include "widgets/KitLists.h"
 #include "widgets/KitRegistration.h"
 
 #include <QApplication>
@@ -487,6 +488,9 @@ void RegisterKitButtonClasses()
             .Boolean("HideHint", &B::HideHint, &B::SetHideHint, true)
             .Boolean("UseCaption", &B::UseCaption, &B::SetUseCaption, true)
             .Reference("ImageList", &B::ImageList, &B::SetImageList)
+            // A list of the kit's global container has no name: it is stored by its tag.
+            .Defined("Internal", [](B& button, const std::string& tag) { button.SetImageList(KitReadListReference(tag)); },
+                     [](const B& button) { return KitWriteListReference(button.ImageList()); })
             .Integer("ImageIndex", &B::ImageIndex, [](B& button, int64_t value) { button.SetImageIndex(static_cast<int>(value)); })
             .Integer("ListIndex", &B::ListIndex, [](B& button, int64_t value) { button.SetListIndex(static_cast<int>(value)); })
             .Boolean("MultiLine", &B::MultiLine, &B::SetMultiLine, false)

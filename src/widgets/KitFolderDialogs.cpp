@@ -2,12 +2,15 @@
 
 #include "platform/classes/PropertyRegistry.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/FileCtrl.h"
+#include "platform/gui/Forms.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "widgets/KitAbout.h"
 #include "widgets/KitCustomButton.h"
 #include "widgets/KitDirForm.h"
+#include "widgets/KitLists.h"
 #include "widgets/KitProcs.h"
 #include "widgets/KitRegistration.h"
 
@@ -42,7 +45,107 @@ std::string LastName(const std::string& folder)
     return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
+bool IsFolder(const std::string& folder)
+{
+    std::error_code error;
+    return !folder.empty() && std::filesystem::is_directory(folder, error);
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The mounted file systems that are folders (a file mounted over another is none).
+std::vector<TNamedFolder> FileSystemFolders()
+{
+    std::vector<TNamedFolder> folders;
+    for (const TMountedFileSystem& fileSystem : MountedFileSystems()) {
+        if (IsFolder(fileSystem.Folder)) folders.push_back({fileSystem.Folder, fileSystem.Name});
+    }
+    return folders;
+}
+
+TKitBrowseRoot DesktopRoot(const std::string& start)
+{
+    TKitBrowseRoot root;
+    root.Kind = TKitBrowseRoot::TKind::rkFolders;
+    root.Name = "Desktop";
+    root.Folders.push_back({UserFolder(TUserFolder::ufHome), "Home"});
+    for (TNamedFolder& folder : FileSystemFolders()) root.Folders.push_back(std::move(folder));
+    for (TNamedFolder& folder : NetworkLocations()) root.Folders.push_back(std::move(folder));
+    root.Start = start;
+    return root;
+}
+
+}  // namespace
+
+TKitBrowseRoot KitBrowseRoot(TKitSystemFolders startFolder, bool browseForComputer)
+{
+    using S = TKitSystemFolders;
+    const std::string home = UserFolder(TUserFolder::ufHome);
+    if (browseForComputer || startFolder == S::bfoNetwork || startFolder == S::bfoNetworkNeighborhood) {
+        TKitBrowseRoot root;
+        root.Kind = TKitBrowseRoot::TKind::rkFolders;
+        root.Name = "Network";
+        root.Folders = NetworkLocations();
+        root.EmptyText = "No network location is mounted.";
+        return root;
+    }
+    if (startFolder == S::bfoMyComputer) {
+        TKitBrowseRoot root;
+        root.Kind = TKitBrowseRoot::TKind::rkFolders;
+        root.Name = "Computer";
+        root.Folders = FileSystemFolders();
+        return root;
+    }
+    if (startFolder == S::bfoDesktop) {
+        return DesktopRoot(std::string());
+    }
+    if (startFolder == S::bfoDesktopExpanded) {
+        const std::string desktop = UserFolder(TUserFolder::ufDesktop);
+        return DesktopRoot(IsFolder(desktop) ? desktop : home);
+    }
+    std::string folder;
+    switch (startFolder) {
+    case S::bfoDesktopDirectory:
+    case S::bfoCommonDesktopDirectory:
+        folder = UserFolder(TUserFolder::ufDesktop);
+        break;
+    case S::bfoPersonal:
+        folder = UserFolder(TUserFolder::ufDocuments);
+        break;
+    case S::bfoCommonMusic:
+        folder = UserFolder(TUserFolder::ufMusic);
+        break;
+    case S::bfoCommonPictures:
+        folder = UserFolder(TUserFolder::ufPictures);
+        break;
+    case S::bfoCommonVideos:
+        folder = UserFolder(TUserFolder::ufVideos);
+        break;
+    case S::bfoTemplates:
+        folder = UserFolder(TUserFolder::ufTemplates);
+        break;
+    case S::bfoProfile:
+        folder = home;
+        break;
+    case S::bfpProfiles:
+        folder = std::filesystem::path(home).parent_path().string();
+        break;
+    default:
+        break;
+    }
+    if (!IsFolder(folder)) {
+        return DesktopRoot(home);
+    }
+    TKitBrowseRoot root;
+    root.Kind = TKitBrowseRoot::TKind::rkFolder;
+    root.Folder = folder;
+    root.Start = folder;
+    return root;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -133,7 +236,11 @@ TCustomForm* TKitBrowseDlg::Form() const noexcept
 
 bool TKitBrowseDlg::Execute()
 {
-    return ExecuteWithParent(dynamic_cast<TWinControl*>(Owner()));
+    auto* parent = dynamic_cast<TWinControl*>(Owner());
+    if (parent == nullptr && Application != nullptr) {
+        parent = Application->MainForm();
+    }
+    return ExecuteWithParent(parent);
 }
 
 namespace {
@@ -164,11 +271,11 @@ void TKitBrowseDlg::SelectionChanged()
     if (form_ == nullptr) {
         return;
     }
-    form_->OKButton->SetEnabled(true);
+    const std::string path = BrowserSelection(*form_);
+    form_->OKButton->SetEnabled(!path.empty());  // a top item that is no folder cannot be chosen
     if (!HasOption(TKitBrowseDlgOption::doShowPath) && !OnSelectionChanged) {
         return;
     }
-    const std::string path = BrowserSelection(*form_);
     if (path == lastSelection_) {
         return;  // opening the selected folder keeps the selection
     }
@@ -181,10 +288,14 @@ void TKitBrowseDlg::SelectionChanged()
     }
 }
 
-bool TKitBrowseDlg::ExecuteWithParent(TWinControl* /*parent*/)
+bool TKitBrowseDlg::ExecuteWithParent(TWinControl* parent)
 {
     auto window = std::make_unique<TKitDirForm>(nullptr);
     TKitDirForm& form = *window;
+    TCustomForm* parentForm = parent == nullptr ? nullptr
+                              : dynamic_cast<TCustomForm*>(parent) != nullptr ? static_cast<TCustomForm*>(parent)
+                                                                              : parent->ParentForm();
+    form.SetPopupParent(parentForm);
     form.SetCaption(CaptionTitle.empty() ? std::string("Browse for Folder") : CaptionTitle);
     if (!Caption.empty()) {
         form.PathLabel->SetShowAccelChar(false);
@@ -192,9 +303,34 @@ bool TKitBrowseDlg::ExecuteWithParent(TWinControl* /*parent*/)
     }
     form.NewFolderButton->SetVisible(HasOption(TKitBrowseDlgOption::doNewGUI) &&
                                      !HasOption(TKitBrowseDlgOption::doNewGUINoNewFolderBtn));
-    // Status line and name box below the drive list, when asked for.
-    int bottom = form.DriveList->Top() + form.DriveList->Height() + 6;
-    if (HasOption(TKitBrowseDlgOption::doStatusText) || HasOption(TKitBrowseDlgOption::doShowPath)) {
+
+    // The root: a limited list has no drive list (it could only lead outside).
+    // The root; the drive list could only lead outside it.
+    TKitBrowseRoot root = KitBrowseRoot(StartFolder, HasOption(TKitBrowseDlgOption::doBrowseForComputer));
+    TDirectoryListBox& list = *form.DirectoryList;
+    list.SetShowFiles(HasOption(TKitBrowseDlgOption::doShowFiles));
+    form.DriveList->SetDirList(nullptr);
+    form.DriveList->SetVisible(false);
+    form.DriveLabel->SetVisible(false);
+    if (root.Kind == TKitBrowseRoot::TKind::rkFolder) {
+        try {
+            list.SetRoot(root.Folder);
+        } catch (const EInOutError&) {
+            root = KitBrowseRoot(TKitSystemFolders::bfoDesktopExpanded, false);  // unreadable: the whole desktop
+        }
+    }
+    if (root.Kind == TKitBrowseRoot::TKind::rkFolders) {
+        list.SetRootFolders(root.Name, root.Folders);
+    }
+    const std::string start = selectedFolder_.empty() || !list.Contains(selectedFolder_) ? root.Start : selectedFolder_;
+    if (!start.empty() && list.Contains(start)) {
+        form.StartAt(start);
+    }
+
+    // Status line and name box below the folder list, when asked for.
+    int bottom = list.Top() + list.Height() + 6;
+    const bool nothingToBrowse = root.Kind == TKitBrowseRoot::TKind::rkFolders && root.Folders.empty();
+    if (HasOption(TKitBrowseDlgOption::doStatusText) || HasOption(TKitBrowseDlgOption::doShowPath) || nothingToBrowse) {
         form.StatusLabel->SetVisible(true);
         form.StatusLabel->SetTop(bottom);
         bottom += form.StatusLabel->Height() + 4;
@@ -205,7 +341,6 @@ bool TKitBrowseDlg::ExecuteWithParent(TWinControl* /*parent*/)
         bottom += form.NameEdit->Height() + 6;
     }
     form.SetClientHeight(bottom);
-    form.StartAt(selectedFolder_.empty() ? std::string("/") : selectedFolder_);
 
     bool chosen = false;
     std::string result;
@@ -214,8 +349,10 @@ bool TKitBrowseDlg::ExecuteWithParent(TWinControl* /*parent*/)
         const std::string typed = Trim(form.NameEdit->Text());
         if (HasOption(TKitBrowseDlgOption::doAllowEdit) && !typed.empty()) {
             const std::filesystem::path typedPath(typed);
+            const bool fileSelected = list.ItemIndex() >= 0 && list.ItemIsFile(list.ItemIndex());
+            const std::string base = fileSelected || folder.empty() ? list.Directory() : folder;
             const std::filesystem::path resolved =
-                (typedPath.is_absolute() ? typedPath : std::filesystem::path(folder) / typedPath).lexically_normal();
+                (typedPath.is_absolute() ? typedPath : std::filesystem::path(base) / typedPath).lexically_normal();
             std::error_code error;
             if (!std::filesystem::is_directory(resolved, error)) {
                 bool cancel = false;
@@ -232,26 +369,37 @@ bool TKitBrowseDlg::ExecuteWithParent(TWinControl* /*parent*/)
                 folder.pop_back();
             }
         }
+        if (folder.empty()) {
+            form.SetModalResult(TModalResult::mrNone);  // the top item is no folder
+            return;
+        }
         chosen = true;
         result = folder;
     };
     form.OnSelectionChanged = [this] { SelectionChanged(); };
     form.OnFolderChanged = [this] { SelectionChanged(); };
-    form.OnShow = [this, &form](TObject*) {
+    form.OnShow = [this, &form, nothingToBrowse, &root](TObject*) {
         // The browser has started: status text, OK state, the first selection.
         if (!statusText_.empty()) {
             form.StatusLabel->SetCaption(statusText_);
         }
-        form.OKButton->SetEnabled(HasOption(TKitBrowseDlgOption::doEnableOK));
+        if (nothingToBrowse) {
+            form.StatusLabel->SetCaption(root.EmptyText);
+        }
+        form.OKButton->SetEnabled(HasOption(TKitBrowseDlgOption::doEnableOK) && !BrowserSelection(form).empty());
         if (OnInit) {
             OnInit(this);
         }
-        if (!selectedFolder_.empty()) {
-            SelectionChanged();
+        if (!BrowserSelection(form).empty()) {
+            SelectionChanged();  // the first selection: the start folder
         }
     };
     form.SetPosition(TPosition::poDesigned);
-    KitPlaceWindow(form, KitGetReferenceRect(RelatePos), Position);
+    const TRect area = parentForm != nullptr && RelatePos == TKitDlgPosRel::brActiveWindow
+                           ? TRect{parentForm->Left(), parentForm->Top(), parentForm->Left() + parentForm->Width(),
+                                   parentForm->Top() + parentForm->Height()}
+                           : KitGetReferenceRect(RelatePos);
+    KitPlaceWindow(form, area, Position);
 
     lastSelection_.clear();
     TBrowserRunGuard guard(form_, form);
@@ -272,6 +420,15 @@ void RegisterKitDialogClasses()
     static const bool done = [] {
         RegisterKitClasses();
         RegisterEnum<TKitCharCase>("TKitCharCase", {"ccNormal", "ccLowerCase", "ccUpperCase"});
+        RegisterEnum<TKitSystemFolders>(
+            "TKitSystemFolders",
+            {"bfoDesktop", "bfoDesktopExpanded", "bfoPrograms", "bfoControlPanel", "bfoPrinters", "bfoPersonal", "bfoFavorites",
+             "bfoStartup", "bfoRecent", "bfoSendto", "bfoRecycleBin", "bfoStartMenu", "bfoDesktopDirectory", "bfoMyComputer",
+             "bfoNetwork", "bfoNetworkNeighborhood", "bfoInternet", "bfoFonts", "bfoTemplates", "bfoCommonStartMenu",
+             "bfoCommonPrograms", "bfoCommonStartup", "bfoCommonDesktopDirectory", "bfoAppData", "bfoPrintHood",
+             "bfoAltStartup", "bfoCommonAltstartup", "bfoCommonFavorites", "bfoInternetChache", "bfoCookies", "bfoHistory",
+             "bfoProfile", "bfoConnections", "bfoCommonMusic", "bfoCommonPictures", "bfoCommonVideos", "bfoCDBurnArea",
+             "bfpProfiles"});
         RegisterEnum<TKitBrowseDlgOption>(
             "TKitBrowseDlgOption",
             {"doBrowseForComputer", "doBrowseForPrinter", "doDontGoBelowDomain", "doReturnFileSysAncestors",
@@ -284,6 +441,8 @@ void RegisterKitDialogClasses()
         TClassRegistration<K, TComponent>("TKitBaseDialog")
             .String("About", &K::About, &K::SetAbout)
             .Reference("ImageList", &K::ImageList, &K::SetImageList)
+            .Defined("Internal", [](K& d, const std::string& tag) { d.SetImageList(KitReadListReference(tag)); },
+                     [](const K& d) { return KitWriteListReference(d.ImageList()); })
             .Integer("ImageIndex", &K::ImageIndex, [](K& d, int64_t v) { d.SetImageIndex(static_cast<int>(v)); })
             .Integer("ListIndex", &K::ListIndex, [](K& d, int64_t v) { d.SetListIndex(static_cast<int>(v)); })
             .String("CaptionTitle", [](const K& d) { return d.CaptionTitle(); },
@@ -324,6 +483,8 @@ void RegisterKitDialogClasses()
                     [](B& b, const std::string& v) { b.SetSelectedFolder(v); })
             .String("StatusText", [](const B& b) { return b.StatusText(); },
                     [](B& b, const std::string& v) { b.SetStatusText(v); })
+            .Enum("StartFolder", [](const B& b) { return b.StartFolder; }, [](B& b, TKitSystemFolders v) { b.StartFolder = v; },
+                  TKitSystemFolders::bfoDesktopExpanded)
             .Set<TKitBrowseDlgOption>("Options", [](const B& b) { return b.Options; },
                                       [](B& b, uint64_t v) { b.Options = v; }, B(nullptr).Options)
             .Enum("Position", [](const B& b) { return b.Position; }, [](B& b, TKitDlgPosition v) { b.Position = v; },

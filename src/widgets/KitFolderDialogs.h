@@ -4,18 +4,26 @@
 //   when pressing OK. New Folder (AllowNewDir) creates a folder inside it. A folder that cannot
 //   be created, opened or read is reported (OnFolderError, or a warning box) and the window
 //   stays open.
-// - TKitBrowseDlg picks the folder selected in the list into SelectedFolder. While it is open,
-//   every new selection is shown in the status line (doShowPath) and told to
-//   OnSelectionChanged; with doAllowEdit a folder can be typed, and a typed name that is no
-//   folder goes to OnValidate, which keeps the window open by setting Cancel.
+// - TKitBrowseDlg picks the folder selected in the list into SelectedFolder. The list is
+//   rooted at StartFolder's counterpart on this desktop (KitBrowseRoot) and nothing outside it
+//   opens; with doBrowseForComputer it lists the network locations the desktop has mounted,
+//   with doShowFiles the files of each folder as well (a chosen file is the result then). The window belongs to the parent
+//   window it is shown for, and opens over it. While it is open, every new selection is shown
+//   in the status line (doShowPath) and told to OnSelectionChanged; OK is enabled while a
+//   folder (or file) is selected, not on a top item that is no folder. With doAllowEdit a
+//   folder can be typed, and a typed name that is no folder goes to OnValidate, which keeps
+//   the window open by setting Cancel.
 // Letter case is never changed in a returned folder: on this system another case names another
 // folder. CharCase only changes how the path is shown in the current-folder label.
 
 #include "widgets/KitDialogs.h"
 
+#include "platform/rtl/UserFolders.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 enum class TKitCharCase { ccNormal, ccLowerCase, ccUpperCase };
 
@@ -60,6 +68,31 @@ enum class TKitBrowseDlgOption {
     doStatusText, doShowFiles, doAllowEdit, doShowPath, doEnableOK, doNewGUI, doNewGUINoNewFolderBtn
 };
 
+// Where the browser is rooted for a special folder: one folder and what lies below it, or a
+// set of folders under a top item that is no folder. `Start` is where the browser opens when
+// no folder is selected (empty: on the top item).
+struct TKitBrowseRoot {
+    enum class TKind { rkFolder, rkFolders };
+    TKind Kind = TKind::rkFolders;
+    std::string Folder;                // rkFolder
+    std::string Name;                  // the top item of rkFolders
+    std::vector<TNamedFolder> Folders; // rkFolders
+    std::string Start;
+    std::string EmptyText;             // shown when rkFolders has no folder
+};
+// The desktop's counterpart of a special folder:
+// - bfoDesktop and bfoDesktopExpanded: the desktop's whole world, a top item "Desktop" over
+//   the home folder, the mounted file systems and the network locations; bfoDesktop opens on
+//   the top item, bfoDesktopExpanded in the desktop folder (or home).
+// - The desktop, documents, music, pictures, videos and templates folders of the user
+//   (UserFolder); bfoProfile the home folder, bfpProfiles the folder holding it.
+// - bfoMyComputer: the mounted file systems under "Computer".
+// - bfoNetwork, bfoNetworkNeighborhood, and every special folder when `browseForComputer`:
+//   the network locations under "Network".
+// A folder that does not exist, and the special folders this desktop has no counterpart of,
+// give the desktop's whole world, opening at home.
+TKitBrowseRoot KitBrowseRoot(TKitSystemFolders startFolder, bool browseForComputer);
+
 // Sender, the browser window, the selected path, the item (its display name).
 using TKitBrowseDlgSelectionChangeEvent =
     std::function<void(TObject* sender, void* dialogHandle, const std::string& path, const std::string& item)>;
@@ -72,8 +105,9 @@ public:
 
     // ExecuteWithParent with the owner when it is a control, else the main window.
     bool Execute();
-    // True when a folder was chosen; SelectedFolder then holds it. The parent is accepted for
-    // callers' sake; the window is placed by Position and RelatePos.
+    // True when a folder was chosen; SelectedFolder then holds it. The window belongs to the
+    // parent's window (none without a parent) and is placed by Position within the parent's
+    // window when RelatePos is brActiveWindow, else within the RelatePos area.
     bool ExecuteWithParent(TWinControl* parent);
     // The browser window while it is open, else null.
     TCustomForm* Form() const noexcept;
@@ -96,8 +130,7 @@ public:
 
     std::string Caption;
     std::string CaptionTitle;
-    // Kept for the form descriptions: this system's folders hang from one root, where the
-    // browser starts when no SelectedFolder is set.
+    // The root of the browser (KitBrowseRoot).
     TKitSystemFolders StartFolder = TKitSystemFolders::bfoDesktopExpanded;
     uint64_t Options = (uint64_t{1} << static_cast<int>(TKitBrowseDlgOption::doReturnFileSysDirs)) |
                        (uint64_t{1} << static_cast<int>(TKitBrowseDlgOption::doShowPath));

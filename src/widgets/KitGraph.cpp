@@ -628,6 +628,27 @@ void KitFillBitmap(TBitmap& bitmap, const TRect& rect, TColor colour)
     bitmap.SetImage(image);
 }
 
+void KitCreateMask(TCanvas& canvas, const TRect& rect, TBitmap& mask, TColor transparentColour, TBitmap& image)
+{
+    const QImage area = rect.Width() > 0 && rect.Height() > 0 ? canvas.Grab(rect) : QImage();
+    image.SetImage(area);
+    KitCreateMaskFromBitmap(image, mask, transparentColour);
+}
+
+void KitIconToBitmap(TBitmap& bitmap, const TIcon& icon, TColor colour)
+{
+    if (icon.Empty()) {
+        bitmap.SetImage(QImage());
+        return;
+    }
+    QImage picture(icon.Width(), icon.Height(), QImage::Format_RGB32);
+    picture.fill(ToQColor(colour));
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, icon.Image());
+    painter.end();
+    bitmap.SetImage(picture);
+}
+
 int KitAlignmentTextFormat(TKitAlignment alignment)
 {
     const int index = static_cast<int>(alignment);

@@ -98,8 +98,15 @@ void KitDrawBitmapClipped(TCanvas& canvas, const TRect& rect, const TBitmap& bit
 // The monochrome mask of a bitmap (white where its pixels are `transparentColour`, black
 // elsewhere); the bitmap's transparent pixels become black, ready for the two-step copy.
 void KitCreateMaskFromBitmap(TBitmap& bitmap, TBitmap& mask, TColor transparentColour);
+// The same for an area of a canvas: `image` becomes a copy of the area with its transparent
+// pixels black, `mask` the area's monochrome mask. A canvas whose pixels cannot be read back
+// (a control's) leaves both empty.
+void KitCreateMask(TCanvas& canvas, const TRect& rect, TBitmap& mask, TColor transparentColour, TBitmap& image);
 // Sizes the bitmap to the rectangle and fills it with the colour.
 void KitFillBitmap(TBitmap& bitmap, const TRect& rect, TColor colour);
+// Sizes the bitmap to the icon, fills it with the colour and draws the icon over it, so that
+// the colour shows where the icon is see-through. An empty icon gives an empty bitmap.
+void KitIconToBitmap(TBitmap& bitmap, const TIcon& icon, TColor colour);
 
 // The text format flags of an alignment: horizontal 0 left, 1 centre, 2 right; vertical
 // 0 top, 4 centre, 8 bottom.

@@ -1,6 +1,8 @@
 #include "widgets/KitLists.h"
 
 #include "platform/rtl/Files.h"
+#include "widgets/KitGraph.h"
+#include "widgets/KitImageList.h"
 #include "widgets/KitProcs.h"
 #include "widgets/KitStreamUtils.h"
 
@@ -126,9 +128,11 @@ void TKitBitmapListItem::LoadByStorageMode()
         bitmap_.LoadFromStream(file);
         break;
     }
+    case 2:
+        bitmap_.LoadFromResourceID(Ident());
+        break;
     default:
-        // 0: the stored bitmap. 2 and 3: bitmap resources of the program or of a resource
-        // library, which this system does not have.
+        // 0: the stored bitmap. 3: a resource library, which this system does not have.
         break;
     }
 }
@@ -234,6 +238,14 @@ QImage TKitBitmapList::ImageCopy(int listIndex, int) const
     return bitmap == nullptr ? QImage() : bitmap->Image();
 }
 
+void TKitBitmapList::DrawRect(TCanvas& canvas, const TRect& rect, int listIndex, int, int32_t clipOffset,
+                              unsigned flags) const
+{
+    const TBitmap* bitmap = BitmapAt(listIndex);
+    if (bitmap == nullptr || bitmap->Empty()) return;
+    KitDrawBitmapClipped(canvas, rect, *bitmap, TransparentColor(listIndex, 0), clipOffset, flags);
+}
+
 bool TKitWaveList::AcceptsItem(const TKitListItem& item) const
 {
     return dynamic_cast<const TKitWaveListItem*>(&item) != nullptr;
@@ -249,11 +261,12 @@ bool TKitStringList::AcceptsItem(const TKitListItem& item) const
 TKitContainer::TKitContainer(TComponent* owner)
     : TKitBaseController(owner),
       bitmapList_(new TKitBitmapList(this)),
+      imageList_(new TKitImageList(this)),
       stringList_(new TKitStringList(this)),
       waveList_(new TKitWaveList(this))
 {
-    for (TKitCustomContainer* list : {static_cast<TKitCustomContainer*>(bitmapList_), static_cast<TKitCustomContainer*>(stringList_),
-                                      static_cast<TKitCustomContainer*>(waveList_)}) {
+    for (TKitCustomContainer* list : {static_cast<TKitCustomContainer*>(bitmapList_), static_cast<TKitCustomContainer*>(imageList_),
+                                      static_cast<TKitCustomContainer*>(stringList_), static_cast<TKitCustomContainer*>(waveList_)}) {
         list->OnChange = [this](TObject* sender) { ListChanged(sender); };
     }
 }
@@ -269,6 +282,8 @@ void TKitContainer::ListChanged(TObject* sender)
         }
         if (list == bitmapList_) {
             global.BitmapList().Assign(*list);
+        } else if (list == imageList_) {
+            global.ImageList().Assign(*list);
         } else if (list == stringList_) {
             global.StringList().Assign(*list);
         } else if (list == waveList_) {
@@ -286,8 +301,13 @@ TKitContainer& KitGlobalContainer()
 
 std::optional<std::string> KitWriteListReference(const TKitCustomContainer* list)
 {
-    if (list != nullptr && list == &KitGlobalContainer().BitmapList()) {
+    if (list == nullptr) return std::nullopt;
+    const TKitContainer& global = KitGlobalContainer();
+    if (list == &global.BitmapList()) {
         return std::string(KitListSignature(TKitListKind::lkBitmap));
+    }
+    if (list == &global.ImageList()) {
+        return std::string(KitListSignature(TKitListKind::lkImage));
     }
     return std::nullopt;
 }
@@ -296,6 +316,9 @@ TKitCustomImageList* KitReadListReference(const std::string& tag)
 {
     if (tag == KitListSignature(TKitListKind::lkBitmap)) {
         return &KitGlobalContainer().BitmapList();
+    }
+    if (tag == KitListSignature(TKitListKind::lkImage)) {
+        return &KitGlobalContainer().ImageList();
     }
     return nullptr;
 }

@@ -4,12 +4,12 @@
 //
 // A bitmap item whose bitmap is empty takes its picture, when first asked for it, from where
 // its container's storage mode says: 0 the stored bitmap; 1 item number Ident of the bitmap
-// list file at the prefix folder + FileName; 2 a bitmap resource of the program and 3 one of
-// a resource library (this system has neither: nothing is loaded); 4 the bitmap file named
-// folder + the first three characters of FileName's base name + Ident + ".bmp", the folder
-// being the prefix folder or, for ppFixed, FileName's own folder. Stored Windows-style names
-// are matched to the files of this system (MapStoredPath); the Windows and system folder
-// prefixes name the program folder.
+// list file at the prefix folder + FileName; 2 the program's own bitmap resource number Ident
+// (a missing one raises EResNotFound); 3 one of a resource library (this system has none:
+// nothing is loaded); 4 the bitmap file named folder + the first three characters of
+// FileName's base name + Ident + ".bmp", the folder being the prefix folder or, for ppFixed,
+// FileName's own folder. Stored Windows-style names are matched to the files of this system
+// (MapStoredPath); the Windows and system folder prefixes name the program folder.
 
 #include "platform/gui/Bitmap.h"
 #include "widgets/KitCustomImageList.h"
@@ -116,6 +116,10 @@ public:
     // Item `listIndex` exists and its bitmap is not empty (the picture index is not used).
     bool ImageExists(int listIndex, int imageIndex) const override;
     QImage ImageCopy(int listIndex, int imageIndex) const override;
+    // Draws the item's bitmap into the rectangle by the fill flags (KitDrawBitmapClipped); the
+    // transparent flags leave out, or repaint, the colour of its bottom-left pixel.
+    void DrawRect(TCanvas& canvas, const TRect& rect, int listIndex, int imageIndex, int32_t clipOffset,
+                  unsigned flags) const override;
 
 protected:
     TKitListItem* CreateItem() override { return new TKitBitmapListItem(this); }
@@ -152,6 +156,8 @@ protected:
     bool AcceptsItem(const TKitListItem& item) const override;
 };
 
+class TKitImageList;
+
 // One list of each kind. While a container other than the global one is designed, a change of
 // one of its lists is copied into the same list of the global container; every change is then
 // passed on to the container's own change (OnChange and links).
@@ -161,6 +167,7 @@ public:
     const char* ClassName() const noexcept override { return "TKitContainer"; }
 
     TKitBitmapList& BitmapList() const noexcept { return *bitmapList_; }
+    TKitImageList& ImageList() const noexcept { return *imageList_; }
     TKitStringList& StringList() const noexcept { return *stringList_; }
     TKitWaveList& WaveList() const noexcept { return *waveList_; }
 
@@ -168,6 +175,7 @@ private:
     void ListChanged(TObject* sender);
 
     TKitBitmapList* bitmapList_;
+    TKitImageList* imageList_;
     TKitStringList* stringList_;
     TKitWaveList* waveList_;
 };
@@ -175,8 +183,9 @@ private:
 // The global container (made on first use, empty unless a program fills it).
 TKitContainer& KitGlobalContainer();
 
-// Reference tags of the global container's lists, stored as the binary property "Internal":
-// its bitmap list is "KITBML30"; any other list has no tag.
+// Reference tags of the global container's picture lists, stored as the binary property
+// "Internal": its bitmap list is "KITBML30", its image list "KITIML30"; any other list has no
+// tag (it is stored as an ordinary reference by name).
 std::optional<std::string> KitWriteListReference(const TKitCustomContainer* list);
 // The global list a tag names; null for anything else.
 TKitCustomImageList* KitReadListReference(const std::string& tag);

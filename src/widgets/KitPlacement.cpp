@@ -88,11 +88,3 @@ void KitPlaceWindow(TControl& window, const TRect& reference, TKitDlgPosition po
     const QPoint origin = KitPlacementOrigin(window.Width(), window.Height(), reference, position, Screen->Width(), Screen->Height());
     window.SetBounds(origin.x(), origin.y(), window.Width(), window.Height());
 }
-
-void KitExplode(TCustomForm&)
-{
-}
-
-void KitExplodeExt(TCustomForm&)
-{
-}

@@ -1,10 +1,7 @@
 #pragma once
 // Where the kit's dialogs appear: a position within a reference area (the screen, its work
-// area, the main form or the active window), kept on the desktop.
-//
-// The opening effects draw growing rectangles straight onto the screen. This system gives a
-// program no drawing surface over other windows, so the effects do nothing and the dialog
-// simply appears at its place.
+// area, the main form or the active window), kept on the desktop, and how they open: at once
+// or with rectangles growing from the mouse pointer to the window (KitExplode.h).
 
 #include "platform/gui/Canvas.h"
 
@@ -29,6 +26,8 @@ QPoint KitPlacementOrigin(int width, int height, const TRect& reference, TKitDlg
                           int desktopHeight);
 // Moves the window there (its size stays).
 void KitPlaceWindow(TControl& window, const TRect& reference, TKitDlgPosition position);
-// The opening effects (nothing is drawn on this system; see above).
+// The opening effects, drawn before the window shows: 40 rectangles from the mouse pointer to
+// the window, or (extended) from halfway between the pointer and the window's left edge to the
+// window less 10 x 20 pixels; each step waits the kit application's effect delay.
 void KitExplode(TCustomForm& form);
 void KitExplodeExt(TCustomForm& form);

@@ -206,6 +206,7 @@ void RegisterListClasses()
     TClassRegistration<TKitContainer, TKitBaseController>("TKitContainer")
         .Component()
         .Object("BitmapList", [](TKitContainer& container) -> TKitBitmapList& { return container.BitmapList(); })
+        .Object("ImageList", [](TKitContainer& container) -> TKitImageList& { return container.ImageList(); })
         .Object("StringList", [](TKitContainer& container) -> TKitStringList& { return container.StringList(); })
         .Object("WaveList", [](TKitContainer& container) -> TKitWaveList& { return container.WaveList(); });
 }

@@ -7,6 +7,7 @@
 #include "KitTestPictureList.h"
 
 #include "platform/classes/FormReader.h"
+#include "platform/classes/PropertyRegistry.h"
 #include "platform/gui/Actions.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
@@ -15,6 +16,8 @@
 #include "widgets/KitCustomButton.h"
 #include "widgets/KitEffects.h"
 #include "widgets/KitFormFill.h"
+#include "widgets/KitImageList.h"
+#include "widgets/KitLists.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -242,6 +245,51 @@ TEST_F(KitButton, FormDescriptionsSetTheKitProperties)
     EXPECT_EQ(button->FontFX().Style(), TKitThreeDStyle::tdRaised);
     EXPECT_EQ(button->ImageIndex(), 0);
     EXPECT_EQ(button->GlyphObject().Style(), 1);  // the explorer style greys its idle glyph
+}
+
+// A list of the kit's global container has no name; descriptions name it by its tag.
+TEST_F(KitButton, GlobalListsAreStoredByTheirTag)
+{
+    TKitImageList& global = KitGlobalContainer().ImageList();
+    auto& item = *global.Items(global.Add());
+    item.SetWidth(4);
+    item.SetHeight(4);
+    TBitmap picture;
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    picture.SetImage(red);
+    item.Add(&picture);
+    struct Case {
+        const char* internal;  // the tag's bytes in hex
+        TKitCustomImageList* list;
+    };
+    const std::vector<Case> cases = {
+        {"4B4954494D4C3330", &global},                              // KITIML30
+        {"4B4954424D4C3330", &KitGlobalContainer().BitmapList()},  // KITBML30
+        {"4B4954574C563330", nullptr},                              // no picture list
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.internal);
+        const std::string text = std::string("object form: TForm\n  object tagged: TKitButton\n") +
+                                 "    Internal = {" + c.internal + "}\n  end\nend\n";
+        std::unique_ptr<TComponent> root(CreateComponentFromText(text, "form.form", nullptr));
+        auto* button = dynamic_cast<TKitButton*>(root->FindComponent("tagged"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->ImageList(), c.list);
+        // The glyph comes from the list once the form is read.
+        EXPECT_EQ(button->Glyph().Empty(), c.list != &global);
+        const TPropertyInfo* internal = FindPublishedProperty(*button, "Internal");
+        ASSERT_NE(internal, nullptr);
+        const std::optional<std::string> written = internal->writeBinary(*button);
+        EXPECT_EQ(written.has_value(), c.list != nullptr);
+    }
+    // Any other list is an ordinary reference by name.
+    auto* own = new TestQuarterPictureList(form.get());
+    own->SetName("own");
+    auto* button = Make<TKitButton>("button");
+    button->SetImageList(own);
+    EXPECT_FALSE(FindPublishedProperty(*button, "Internal")->writeBinary(*button).has_value());
+    global.Clear();
 }
 
 // The oldest descriptions store the look as "Style" (and the newer styles as "ExtStyle").

@@ -3,6 +3,9 @@
 #include "KitTestPictureList.h"
 #include "KitTestSupport.h"
 
+#include "../platform/rtl/TestEnvironment.h"
+#include "../platform/rtl/TestFolder.h"
+
 #include "platform/classes/FormParser.h"
 #include "platform/classes/FormReader.h"
 #include "platform/classes/PropertyRegistry.h"
@@ -19,6 +22,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -414,6 +418,257 @@ TEST(KitDirDlg, MountFolderOfTakesTheLongestMountHoldingTheFolder)
 
 // ---------------------------------------------------------------------------------------------
 
+// A desktop of the test's own: a home with a desktop folder and a documents folder named by the
+// desktop's folder list, and two network mounts in the runtime folder.
+class FakeDesktop {
+public:
+    FakeDesktop()
+        : home_(WithoutSlash(folder_ / "home")),
+          homeVariable_("HOME", home_),
+          config_("XDG_CONFIG_HOME", folder_ / "config"),
+          runtime_("XDG_RUNTIME_DIR", folder_ / "run")
+    {
+        fs::create_directories(home_ + "/Desktop");
+        fs::create_directories(home_ + "/Papers/2024");
+        fs::create_directories(folder_ / "config");
+        TestFolder::WriteFile(folder_ / "config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+        for (const std::string& mount : {Nas(), Sftp()}) fs::create_directories(mount + "/shared");
+    }
+    const std::string& Home() const { return home_; }
+    std::string Desktop() const { return home_ + "/Desktop"; }
+    std::string Documents() const { return home_ + "/Papers"; }
+    std::string Nas() const { return folder_ / "run/gvfs/smb-share:server=nas,share=data"; }
+    std::string Sftp() const { return folder_ / "run/gvfs/sftp:host=example.org"; }
+    std::string Root() const { return WithoutSlash(folder_.Path()); }
+
+private:
+    static std::string WithoutSlash(std::string folder)
+    {
+        if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        return folder;
+    }
+    TestFolder folder_;
+    std::string home_;
+    TestEnvironmentVariable homeVariable_;
+    TestEnvironmentVariable config_;
+    TestEnvironmentVariable runtime_;
+};
+
+std::vector<std::string> ListNames(const TDirectoryListBox& list)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < list.Count(); ++i) names.push_back(list.Items(i));
+    return names;
+}
+
+TEST(KitBrowseDlg, StartFoldersMapToTheDesktopsOwnFolders)
+{
+    TestApplication();
+    const FakeDesktop desktop;
+    using K = TKitBrowseRoot::TKind;
+    using S = TKitSystemFolders;
+    struct Case {
+        S folder;
+        bool forComputer;
+        K kind;
+        std::string root;  // the folder of rkFolder, the top item's name of rkFolders
+        std::string start;
+    };
+    const std::vector<Case> cases = {
+        {S::bfoDesktopExpanded, false, K::rkFolders, "Desktop", desktop.Desktop()},
+        {S::bfoDesktop, false, K::rkFolders, "Desktop", ""},
+        {S::bfoDesktopDirectory, false, K::rkFolder, desktop.Desktop(), desktop.Desktop()},
+        {S::bfoPersonal, false, K::rkFolder, desktop.Documents(), desktop.Documents()},
+        {S::bfoProfile, false, K::rkFolder, desktop.Home(), desktop.Home()},
+        {S::bfpProfiles, false, K::rkFolder, desktop.Root(), desktop.Root()},
+        {S::bfoCommonMusic, false, K::rkFolders, "Desktop", desktop.Home()},  // no music folder
+        {S::bfoFavorites, false, K::rkFolders, "Desktop", desktop.Home()},    // nothing like it here
+        {S::bfoMyComputer, false, K::rkFolders, "Computer", ""},
+        {S::bfoNetwork, false, K::rkFolders, "Network", ""},
+        {S::bfoPersonal, true, K::rkFolders, "Network", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.folder));
+        const TKitBrowseRoot root = KitBrowseRoot(c.folder, c.forComputer);
+        EXPECT_EQ(root.Kind, c.kind);
+        EXPECT_EQ(c.kind == K::rkFolder ? root.Folder : root.Name, c.root);
+        EXPECT_EQ(root.Start, c.start);
+    }
+    // The desktop's whole world: home, the mounted file systems, the network locations.
+    const TKitBrowseRoot whole = KitBrowseRoot(S::bfoDesktopExpanded, false);
+    ASSERT_GE(whole.Folders.size(), 4u);
+    EXPECT_EQ(whole.Folders.front().Folder, desktop.Home());
+    EXPECT_EQ(whole.Folders.front().Name, "Home");
+    EXPECT_EQ(whole.Folders[whole.Folders.size() - 2].Name, "data on nas");
+    EXPECT_EQ(whole.Folders.back().Name, "example.org (sftp)");
+    EXPECT_TRUE(std::any_of(whole.Folders.begin(), whole.Folders.end(), [](const TNamedFolder& f) { return f.Folder == "/"; }));
+    const TKitBrowseRoot network = KitBrowseRoot(S::bfoNetworkNeighborhood, false);
+    EXPECT_EQ(network.Name, "Network");
+    ASSERT_EQ(network.Folders.size(), 2u);
+    EXPECT_EQ(network.Folders[0].Name, "data on nas");
+    EXPECT_EQ(network.Folders[0].Folder, desktop.Nas());
+    const TKitBrowseRoot computer = KitBrowseRoot(S::bfoMyComputer, false);
+    EXPECT_EQ(computer.Name, "Computer");
+    EXPECT_TRUE(std::any_of(computer.Folders.begin(), computer.Folders.end(),
+                            [](const TNamedFolder& f) { return f.Folder == "/"; }));
+}
+
+TEST(KitBrowseDlg, TheBrowserIsRootedAtItsStartFolder)
+{
+    TestMainForm();
+    const FakeDesktop desktop;
+    TKitBrowseDlg dialog(nullptr);
+    dialog.StartFolder = TKitSystemFolders::bfoPersonal;
+    std::vector<std::string> names;
+    bool driveListShown = true;
+    bool okAtStart = false;
+    std::string statusAtStart;
+    OnShown(dialog, [&](TKitDirForm& form) {
+        names = ListNames(*form.DirectoryList);
+        driveListShown = form.DriveList->Visible() || form.DriveLabel->Visible();
+        // The start folder is the first selection: its path shows and OK can take it.
+        okAtStart = form.OKButton->Enabled();
+        statusAtStart = form.StatusLabel->Caption();
+        dialog.SetSelectedFolder(desktop.Desktop());  // outside the root: the window keeps its folder
+        EXPECT_EQ(form.DirectoryList->Directory(), desktop.Documents());
+        OpenItem(*form.DirectoryList, "2024");
+        form.OKButton->Click();
+    });
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(names, (std::vector<std::string>{desktop.Documents(), "2024"}));
+    EXPECT_FALSE(driveListShown);
+    EXPECT_TRUE(okAtStart);
+    EXPECT_EQ(statusAtStart, KitShortenPath(desktop.Documents(), 40));
+    EXPECT_EQ(dialog.SelectedFolder(), desktop.Documents() + "/2024");
+
+    // A selection inside the root is where the browser opens; one outside it is not.
+    std::string opened;
+    OnShown(dialog, [&](TKitDirForm& form) { opened = form.DirectoryList->Directory(); });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(opened, desktop.Documents() + "/2024");
+    dialog.SetSelectedFolder("/");
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(opened, desktop.Documents());
+}
+
+TEST(KitBrowseDlg, BrowsingForComputersListsTheMountedNetworkLocations)
+{
+    TestMainForm();
+    const FakeDesktop desktop;
+    TKitBrowseDlg dialog(nullptr);
+    dialog.Options = 0;
+    for (const auto option : {TKitBrowseDlgOption::doBrowseForComputer, TKitBrowseDlgOption::doReturnFileSysDirs,
+                              TKitBrowseDlgOption::doShowPath, TKitBrowseDlgOption::doEnableOK}) {
+        dialog.SetOption(option, true);
+    }
+    std::vector<std::string> names;
+    bool okOnTop = true;
+    bool stayedOpen = false;
+    bool okOnShare = false;
+    OnShown(dialog, [&](TKitDirForm& form) {
+        names = ListNames(*form.DirectoryList);
+        okOnTop = form.OKButton->Enabled();
+        form.OKButton->Click();  // the top item is no folder: nothing to choose
+        stayedOpen = form.ModalResult() == TModalResult::mrNone;
+        OpenItem(*form.DirectoryList, "data on nas");
+        ClickItem(*form.DirectoryList, "shared");
+        okOnShare = form.OKButton->Enabled();
+        SaveScreenshot(form, "browsedlg-network.png");
+        form.OKButton->Click();
+    });
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(names, (std::vector<std::string>{"Network", "data on nas", "example.org (sftp)"}));
+    EXPECT_FALSE(okOnTop);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(okOnShare);
+    EXPECT_EQ(dialog.SelectedFolder(), desktop.Nas() + "/shared");
+
+    // Nothing mounted: the browser says so.
+    fs::remove_all(fs::path(desktop.Nas()).parent_path());
+    std::string status;
+    OnShown(dialog, [&](TKitDirForm& form) {
+        EXPECT_EQ(ListNames(*form.DirectoryList), std::vector<std::string>{"Network"});
+        status = form.StatusLabel->Visible() ? form.StatusLabel->Caption() : std::string();
+    });
+    dialog.SetSelectedFolder("");
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(status, "No network location is mounted.");
+}
+
+TEST(KitBrowseDlg, ShowFilesListsFilesAndAFileCanBeChosen)
+{
+    TestMainForm();
+    const FakeDesktop desktop;
+    TestFolder::WriteFile(desktop.Documents() + "/notes.txt", "notes");
+    TKitBrowseDlg dialog(nullptr);
+    dialog.StartFolder = TKitSystemFolders::bfoPersonal;
+    std::vector<std::string> withoutFiles;
+    OnShown(dialog, [&](TKitDirForm& form) { withoutFiles = ListNames(*form.DirectoryList); });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(withoutFiles, (std::vector<std::string>{desktop.Documents(), "2024"}));
+
+    dialog.SetOption(TKitBrowseDlgOption::doShowFiles, true);
+    std::vector<std::string> withFiles;
+    OnShown(dialog, [&](TKitDirForm& form) {
+        withFiles = ListNames(*form.DirectoryList);
+        ClickItem(*form.DirectoryList, "notes.txt");
+        form.OKButton->Click();
+    });
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(withFiles, (std::vector<std::string>{desktop.Documents(), "2024", "notes.txt"}));
+    EXPECT_EQ(dialog.SelectedFolder(), desktop.Documents() + "/notes.txt");
+    EXPECT_EQ(dialog.DisplayName(), "notes.txt");
+}
+
+TEST(KitBrowseDlg, TheWindowBelongsToItsParentAndOpensOverIt)
+{
+    TCustomForm& mainForm = TestMainForm();
+    const FakeDesktop desktop;
+    TForm parent(nullptr);
+    parent.SetBounds(300, 200, 500, 400);
+    parent.Show();
+    TKitBrowseDlg dialog(nullptr);
+    struct Seen {
+        TCustomForm* popupParent = nullptr;
+        bool transient = false;
+        QRect bounds;
+    };
+    auto watch = [&](Seen& seen) {
+        OnShown(dialog, [&](TKitDirForm& form) {
+            seen.popupParent = form.PopupParent();
+            const QWindow* window = form.Widget()->windowHandle();
+            seen.transient = window != nullptr && seen.popupParent != nullptr &&
+                             window->transientParent() == seen.popupParent->Widget()->windowHandle();
+            seen.bounds = QRect(form.Left(), form.Top(), form.Width(), form.Height());
+        });
+    };
+    Seen overParent;
+    watch(overParent);
+    EXPECT_FALSE(dialog.ExecuteWithParent(&parent));
+    EXPECT_EQ(overParent.popupParent, &parent);
+    EXPECT_TRUE(overParent.transient);
+    EXPECT_EQ(overParent.bounds.center(), QRect(300, 200, 500, 400).center());
+
+    // Without an owner Execute takes the main window.
+    Seen overMain;
+    watch(overMain);
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(overMain.popupParent, &mainForm);
+    EXPECT_TRUE(overMain.transient);
+
+    // Another reference area than the active window places it there, still over its parent.
+    dialog.RelatePos = TKitDlgPosRel::brScreen;
+    dialog.Position = TKitDlgPosition::bpTopLeft;
+    Seen onScreen;
+    watch(onScreen);
+    EXPECT_FALSE(dialog.ExecuteWithParent(&parent));
+    // (The offscreen desktop may shift a window at the screen's corner by its frame.)
+    EXPECT_LE(std::abs(onScreen.bounds.left()), 4);
+    EXPECT_LE(std::abs(onScreen.bounds.top()), 4);
+    EXPECT_EQ(onScreen.popupParent, &parent);
+    parent.Hide();
+}
+
 TEST(KitBrowseDlg, LiveSelectionStatusTextAndEventsInOrder)
 {
     TestMainForm();
@@ -483,6 +738,7 @@ TEST(KitBrowseDlg, LiveSelectionStatusTextAndEventsInOrder)
 TEST(KitBrowseDlg, StatusTextAndSelectionSetWhileOpenReachTheWindow)
 {
     TestMainForm();
+    const FakeDesktop desktop;
     TempFolder temp;
     TKitBrowseDlg dialog(nullptr);
     dialog.SetOption(TKitBrowseDlgOption::doEnableOK, true);
@@ -490,7 +746,7 @@ TEST(KitBrowseDlg, StatusTextAndSelectionSetWhileOpenReachTheWindow)
     dialog.SetOption(TKitBrowseDlgOption::doStatusText, true);
     OnShown(dialog, [&](TKitDirForm& form) {
         EXPECT_EQ(form.Caption(), "Browse for Folder");
-        EXPECT_EQ(form.DirectoryList->Directory(), "/");  // no selection: the root
+        EXPECT_EQ(form.DirectoryList->Directory(), desktop.Desktop());  // no selection: the desktop
         EXPECT_TRUE(form.OKButton->Enabled());
         dialog.SetStatusText("Looking for the databases");
         EXPECT_EQ(form.StatusLabel->Caption(), "Looking for the databases");

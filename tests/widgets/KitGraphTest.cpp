@@ -378,6 +378,72 @@ TEST(KitDrawBitmap, TransparentCopiesAndMasks)
     EXPECT_EQ(FromQColor(filled.Image().pixelColor(3, 2)), clTeal);
 }
 
+TEST(KitCreateMask, TakesTheCanvasAreaAndMasksItsTransparentColour)
+{
+    // The canvas: silver, a lime block at (2, 1)-(5, 3) and a red pixel at (5, 3); the area
+    // (2, 1)-(6, 4), read once straight and once through a painter moved by (1, 1).
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved painter" : "plain painter");
+        TBitmap image;
+        TBitmap mask;
+        Draw(8, 6, [&](TCanvas& canvas) {
+            canvas.Brush().SetColor(clLime);
+            canvas.FillRect({2, 1, 5, 3});
+            canvas.SetPixel(5, 3, clRed);
+            if (moved) canvas.Painter()->translate(1, 1);
+            const int shift = moved ? 1 : 0;
+            KitCreateMask(canvas, {2 - shift, 1 - shift, 6 - shift, 4 - shift}, mask, clLime, image);
+        }, clSilver);
+        ASSERT_EQ(image.Width(), 4);
+        ASSERT_EQ(image.Height(), 3);
+        ASSERT_EQ(mask.Width(), 4);
+        ASSERT_EQ(mask.Height(), 3);
+        EXPECT_EQ(mask.PixelFormat(), TPixelFormat::pf1bit);
+        struct Pixel {
+            int x, y;
+            TColor image, mask;
+        };
+        for (const Pixel& p : std::vector<Pixel>{{0, 0, clBlack, clWhite},    // lime: blackened, see-through
+                                                 {2, 1, clBlack, clWhite},
+                                                 {3, 0, clSilver, clBlack},   // beside the block
+                                                 {3, 2, clRed, clBlack},
+                                                 {0, 2, clSilver, clBlack}}) {
+            EXPECT_EQ(FromQColor(image.Image().pixelColor(p.x, p.y)), p.image) << p.x << "," << p.y;
+            EXPECT_EQ(FromQColor(mask.Image().pixelColor(p.x, p.y)), p.mask) << p.x << "," << p.y;
+        }
+    }
+    // A canvas that draws on nothing has no pixels to give: both bitmaps come back empty.
+    TCanvas nowhere;
+    TBitmap image;
+    TBitmap mask;
+    image.SetSize(2, 2);
+    KitCreateMask(nowhere, {0, 0, 4, 4}, mask, clLime, image);
+    EXPECT_TRUE(image.Empty());
+    EXPECT_TRUE(mask.Empty());
+}
+
+TEST(KitIconToBitmap, TheColourShowsWhereTheIconIsSeeThrough)
+{
+    QImage picture(3, 2, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    picture.setPixel(1, 0, qRgba(255, 0, 0, 255));
+    picture.setPixel(2, 1, qRgba(0, 0, 255, 255));
+    TIcon icon;
+    icon.SetImage(picture);
+    TBitmap bitmap;
+    KitIconToBitmap(bitmap, icon, clYellow);
+    ASSERT_EQ(bitmap.Width(), 3);
+    ASSERT_EQ(bitmap.Height(), 2);
+    EXPECT_FALSE(bitmap.Image().hasAlphaChannel());
+    EXPECT_EQ(FromQColor(bitmap.Image().pixelColor(0, 0)), clYellow);
+    EXPECT_EQ(FromQColor(bitmap.Image().pixelColor(1, 0)), clRed);
+    EXPECT_EQ(FromQColor(bitmap.Image().pixelColor(2, 1)), clBlue);
+    EXPECT_EQ(FromQColor(bitmap.Image().pixelColor(0, 1)), clYellow);
+
+    KitIconToBitmap(bitmap, TIcon(), clYellow);
+    EXPECT_TRUE(bitmap.Empty());
+}
+
 TEST(KitDrawBitmap, FillsMatchTheirGoldenPicture)
 {
     // Each fill in a button-face tile of 30 x 20: the corner, centred, stretched, fitted, by

@@ -1,11 +1,15 @@
 // The kit's list containers: item records, container streams, list files and their checks,
 // lazy loading of bitmap items, form descriptions and the global container.
 
+#include "KitCanvasTestSupport.h"
 #include "KitStorageTestSupport.h"
 
 #include "platform/classes/FormReader.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ProgramResources.h"
+#include "widgets/KitGraph.h"
+#include "widgets/KitImageList.h"
 #include "widgets/KitLists.h"
 #include "widgets/KitRegistration.h"
 #include "widgets/KitStreamUtils.h"
@@ -311,6 +315,12 @@ TEST_F(KitLists, BitmapItemsLoadByStorageMode)
     TMemoryStream pictureFile;
     KitWriteBitmapFile(pictureFile, picture, kitFormatDevice);
     pictureFile.SaveToFile(folder / "Pics/but7.bmp");
+    // Bitmap resource 1 of this program: a 5 x 2 yellow picture.
+    TBitmap resourcePicture;
+    resourcePicture.SetImage(Picture(5, 2, qRgb(255, 255, 0)));
+    TMemoryStream resourceFile;
+    KitWriteBitmapFile(resourceFile, resourcePicture, kitFormatDevice);
+    const TBitmapResource resource(1, std::string(resourceFile.Memory(), static_cast<size_t>(resourceFile.Size())));
 
     SetApplicationFolder(folder.Path());
     struct Case {
@@ -328,7 +338,8 @@ TEST_F(KitLists, BitmapItemsLoadByStorageMode)
         {"bitmap file by ident", 4, TKitPathPrefix::ppFixed, folder / "Pics/Buttons.bml", 6, clGreen},
         {"bitmap file under the system prefix", 4, TKitPathPrefix::ppSystem, "Pics\\butterflies.bml", 0, clNone},
         {"stored bitmap only", 0, TKitPathPrefix::ppProgram, "Pics\\Buttons.bml", 0, clNone},
-        {"program resources", 2, TKitPathPrefix::ppProgram, "Pics\\Buttons.bml", 0, clNone},
+        {"program resources", 2, TKitPathPrefix::ppProgram, "Pics\\Buttons.bml", 5, clYellow},
+        {"a resource library", 3, TKitPathPrefix::ppProgram, "Pics\\Buttons.dll", 0, clNone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,6 +361,63 @@ TEST_F(KitLists, BitmapItemsLoadByStorageMode)
         EXPECT_EQ(changes, 0);
     }
     SetApplicationFolder("");
+
+    // A resource number the program does not have.
+    TKitBitmapList list(nullptr);
+    list.SetStorageMode(2);
+    list.Items(list.Add())->SetIdent(2);
+    try {
+        list.Items(0)->Bitmap();
+        ADD_FAILURE() << "a missing resource was loaded";
+    } catch (const EResNotFound& error) {
+        EXPECT_EQ(error.Message(), "Resource 2 not found");
+    }
+}
+
+TEST_F(KitLists, BitmapListsDrawIntoRectanglesByTheFillFlags)
+{
+    // A 10 x 6 picture: blue with a white diagonal and a lime bottom row, so that the
+    // transparent flags (which take the bottom-left colour) show.
+    QImage image(10, 6, QImage::Format_RGB32);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            image.setPixel(x, y, y == 5 ? qRgb(0, 255, 0) : x == y ? qRgb(255, 255, 255) : qRgb(0, 0, 255));
+        }
+    }
+    TKitBitmapList list(nullptr);
+    list.Items(list.Add())->StoredBitmap().SetImage(image);
+    struct Fill {
+        unsigned flags;
+        int32_t clipOffset;
+        int listIndex;
+    };
+    // Each in a silver tile of 24 x 16: the corner; centred; stretched; tiled (spilling out of
+    // the tile, as nothing clips it); tiled and clipped to the tile; clipped to the tile moved
+    // by (6, 4); tiled without the lime; stretched with the lime repainted (in itself); a
+    // missing item.
+    const std::vector<Fill> fills = {
+        {0, 0, 0},
+        {kitFillCenter, 0, 0},
+        {kitFillStretch, 0, 0},
+        {kitFillTile, 0, 0},
+        {kitFillTile | kitFillClip, 0, 0},
+        {kitFillTile | kitFillClip, KitPackOffset(6, 4), 0},
+        {kitFillTile | kitFillClip | kitFillTransparentColor, 0, 0},
+        {kitFillStretch | kitFillTransparentBitmap, 0, 0},
+        {kitFillTile | kitFillClip, 0, 1},
+    };
+    constexpr int tileW = 24, tileH = 16, gap = 8, perRow = 3;
+    const QImage sheet = KitDrawn(perRow * (tileW + gap) + gap, 3 * (tileH + gap) + gap, clWhite, [&](TCanvas& canvas) {
+        for (size_t i = 0; i < fills.size(); ++i) {
+            const int x = gap + static_cast<int>(i % perRow) * (tileW + gap);
+            const int y = gap + static_cast<int>(i / perRow) * (tileH + gap);
+            const TRect rect{x, y, x + tileW, y + tileH};
+            canvas.Brush().SetColor(clSilver);
+            canvas.FillRect(rect);
+            list.DrawRect(canvas, rect, fills[i].listIndex, 0, fills[i].clipOffset, fills[i].flags);
+        }
+    });
+    ExpectGolden(sheet, "bitmap-list-fills");
 }
 
 TEST_F(KitLists, FormDescriptionsHoldItemsInTheirList)
@@ -395,12 +463,31 @@ TEST_F(KitLists, TheGlobalContainerAndItsReferenceTags)
     TKitContainer& global = KitGlobalContainer();
     EXPECT_EQ(&global, &KitGlobalContainer());
     EXPECT_TRUE(global.BitmapList().IsEmpty());
-    EXPECT_EQ(KitWriteListReference(&global.BitmapList()), std::optional<std::string>("KITBML30"));
-    EXPECT_EQ(KitReadListReference("KITBML30"), &global.BitmapList());
-    EXPECT_EQ(KitReadListReference("KITWVL30"), nullptr);
+    EXPECT_TRUE(global.ImageList().IsEmpty());
+    EXPECT_EQ(global.ImageList().Owner(), &global);
+    struct Tag {
+        const char* tag;
+        TKitCustomImageList* list;
+    };
+    const std::vector<Tag> tags = {
+        {"KITBML30", &global.BitmapList()},
+        {"KITIML30", &global.ImageList()},
+        {"KITWVL30", nullptr},
+        {"KITSLL30", nullptr},
+        {"", nullptr},
+    };
+    for (const Tag& t : tags) {
+        SCOPED_TRACE(t.tag);
+        EXPECT_EQ(KitReadListReference(t.tag), t.list);
+        if (t.list != nullptr) {
+            EXPECT_EQ(KitWriteListReference(t.list), std::optional<std::string>(t.tag));
+        }
+    }
 
     TKitContainer container(nullptr);
     EXPECT_FALSE(KitWriteListReference(&container.BitmapList()).has_value());
+    EXPECT_FALSE(KitWriteListReference(&container.ImageList()).has_value());
+    EXPECT_FALSE(KitWriteListReference(nullptr).has_value());
     TKitChangeLink link;
     int changes = 0;
     link.OnChange = [&](TObject* sender) {
@@ -410,7 +497,8 @@ TEST_F(KitLists, TheGlobalContainerAndItsReferenceTags)
     container.RegisterChanges(&link);
     container.WaveList().Add();
     container.StringList().Add();
-    EXPECT_EQ(changes, 2);
+    container.ImageList().Add();
+    EXPECT_EQ(changes, 3);
     // Outside design mode nothing is copied into the global lists.
     EXPECT_TRUE(global.StringList().IsEmpty());
 }

@@ -1,6 +1,7 @@
 #include "platform/gui/Bitmap.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ProgramResources.h"
 #include "platform/rtl/Streams.h"
 
 #include <QBuffer>
@@ -306,6 +307,12 @@ void TBitmap::LoadFromStream(TStream& stream)
         throw EInvalidGraphic("Bitmap image is not valid");
     }
     SetImage(image);
+}
+
+void TBitmap::LoadFromResourceID(int ident)
+{
+    TStringStream resource{std::string(FindBitmapResource(ident))};
+    LoadFromStream(resource);
 }
 
 void TBitmap::SaveToStream(TStream& stream) const

@@ -64,6 +64,10 @@ public:
     // Reads a BMP file image from the stream's position; raises EInvalidGraphic "Bitmap image
     // is not valid" when the bytes are no BMP picture.
     void LoadFromStream(TStream& stream);
+    // Reads the program's bitmap resource of that number (platform/rtl/ProgramResources.h);
+    // raises EResNotFound for a number the program does not have and EInvalidGraphic as
+    // LoadFromStream.
+    void LoadFromResourceID(int ident);
     // Writes the picture as a BMP file image at the stream's position (1 and 8 bits keep their
     // colour table; other formats are written with 24 bits); nothing for an empty bitmap.
     void SaveToStream(TStream& stream) const;

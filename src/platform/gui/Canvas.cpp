@@ -4,6 +4,7 @@
 #include "platform/gui/ImgList.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 
 void TBrush::Assign(const TPersistent& source)
@@ -219,5 +220,11 @@ void TCanvas::CopyRect(const TRect& rect, const QImage& image, const TRect& sour
 
 QImage TCanvas::Grab(const TRect& rect)
 {
-    return QImage();
+    // A painter on a picture in memory draws straight into its pixels, so they can be read
+    // back; a window's pixels cannot.
+    if (painter_ == nullptr || painter_->device() == nullptr || painter_->device()->devType() != QInternal::Image) {
+        return QImage();
+    }
+    const auto* picture = static_cast<const QImage*>(painter_->device());
+    return picture->copy(painter_->transform().mapRect(rect.ToQRect()));
 }

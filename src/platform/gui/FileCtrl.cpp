@@ -62,6 +62,36 @@ std::vector<std::string> Subfolders(const std::string& folder)
     return names;
 }
 
+// The visible files of a folder (anything that is not a folder), by name.
+std::vector<std::string> Files(const std::string& folder)
+{
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    std::vector<std::string> names;
+    if (error) {
+        return names;
+    }
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        std::error_code kindError;
+        if (!name.empty() && name[0] != '.' && !entry.is_directory(kindError)) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const int folded = QString::compare(ToQString(a), ToQString(b), Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    return names;
+}
+
+// `folder` is `parent` or lies below it.
+bool Within(const std::string& folder, const std::string& parent)
+{
+    return parent == "/" || folder == parent ||
+           (folder.size() > parent.size() && folder.compare(0, parent.size(), parent) == 0 && folder[parent.size()] == '/');
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -115,26 +145,130 @@ QTreeWidget* TDirectoryListBox::TreeWidget() const
 
 void TDirectoryListBox::SetDirectory(const std::string& folder)
 {
-    const std::string target = Normalised(folder, directory_);
-    const std::vector<std::string> names = Subfolders(target);
     std::vector<Entry> entries;
-    entries.push_back(Entry{"/", "/", 0});
-    std::string running;
-    const fs::path path(target);
-    for (const fs::path& part : path.relative_path()) {
-        running += "/" + part.string();
-        entries.push_back(Entry{running, part.string(), static_cast<int>(entries.size())});
+    std::string target;
+    if (rootIsFolders_ && folder.empty()) {
+        // The top item that is no folder: its folders.
+        entries.push_back(Entry{std::string(), rootName_, 0});
+        for (const TNamedFolder& rootFolder : rootFolders_) {
+            entries.push_back(Entry{rootFolder.Folder, rootFolder.Name, 1});
+        }
+        const bool changed = !directory_.empty() || entries_.empty() || !entries_.front().Path.empty();
+        Fill(std::string(), std::move(entries), 0);
+        if (changed && !Reading() && OnChange) {
+            OnChange(this);
+        }
+        return;
     }
+    target = Normalised(folder, directory_);
+    if (!Contains(target)) {
+        throw EInOutError("\"" + target + "\" lies outside \"" + (rootIsFolders_ ? rootName_ : root_) + "\".");
+    }
+    const std::vector<std::string> names = Subfolders(target);
+    entries = EntriesDownTo(target);
     const int directoryIndex = static_cast<int>(entries.size()) - 1;
     const int level = directoryIndex + 1;
+    const std::string prefix = target == "/" ? std::string() : target;
     for (const std::string& name : names) {
-        entries.push_back(Entry{(target == "/" ? std::string() : target) + "/" + name, name, level});
+        entries.push_back(Entry{prefix + "/" + name, name, level});
+    }
+    if (showFiles_) {
+        for (const std::string& name : Files(target)) {
+            entries.push_back(Entry{prefix + "/" + name, name, level, true});
+        }
     }
     const bool changed = target != directory_;
     Fill(target, std::move(entries), directoryIndex);
     if (changed && !Reading() && OnChange) {
         OnChange(this);
     }
+}
+
+std::vector<TDirectoryListBox::Entry> TDirectoryListBox::EntriesDownTo(const std::string& target) const
+{
+    std::vector<Entry> entries;
+    std::string base;
+    if (rootIsFolders_) {
+        const TNamedFolder* rootFolder = RootFolderOf(target);
+        entries.push_back(Entry{std::string(), rootName_, 0});
+        entries.push_back(Entry{rootFolder->Folder, rootFolder->Name, 1});
+        base = rootFolder->Folder;
+    } else {
+        entries.push_back(Entry{root_, rootName_.empty() ? root_ : rootName_, 0});
+        base = root_;
+    }
+    std::string running = base == "/" ? std::string() : base;
+    const fs::path below = fs::path(target).lexically_relative(base);
+    for (const fs::path& part : below) {
+        if (part.empty() || part == ".") continue;
+        running += "/" + part.string();
+        entries.push_back(Entry{running, part.string(), static_cast<int>(entries.size())});
+    }
+    return entries;
+}
+
+const TNamedFolder* TDirectoryListBox::RootFolderOf(const std::string& folder) const
+{
+    const TNamedFolder* best = nullptr;
+    for (const TNamedFolder& rootFolder : rootFolders_) {
+        if (Within(folder, rootFolder.Folder) && (best == nullptr || rootFolder.Folder.size() > best->Folder.size())) {
+            best = &rootFolder;
+        }
+    }
+    return best;
+}
+
+bool TDirectoryListBox::Contains(const std::string& folder) const
+{
+    if (rootIsFolders_) {
+        return RootFolderOf(folder) != nullptr;
+    }
+    return Within(folder, root_);
+}
+
+void TDirectoryListBox::SetRoot(const std::string& folder, const std::string& name)
+{
+    const std::string target = Normalised(folder, directory_);
+    Subfolders(target);  // throws when it cannot be listed
+    root_ = target;
+    rootName_ = name;
+    rootIsFolders_ = false;
+    rootFolders_.clear();
+    SetDirectory(target);
+}
+
+void TDirectoryListBox::SetRootFolders(const std::string& name, std::vector<TNamedFolder> folders)
+{
+    for (TNamedFolder& rootFolder : folders) {
+        rootFolder.Folder = Normalised(rootFolder.Folder, "/");
+    }
+    root_.clear();
+    rootName_ = name;
+    rootIsFolders_ = true;
+    rootFolders_ = std::move(folders);
+    entries_.clear();
+    SetDirectory(std::string());
+}
+
+void TDirectoryListBox::SetShowFiles(bool value)
+{
+    if (value == showFiles_) {
+        return;
+    }
+    showFiles_ = value;
+    try {
+        Update();
+    } catch (const EInOutError&) {
+        // A folder that can no longer be read keeps the items it showed.
+    }
+}
+
+bool TDirectoryListBox::ItemIsFile(int index) const
+{
+    if (index < 0 || index >= Count()) {
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    }
+    return entries_[static_cast<size_t>(index)].IsFile;
 }
 
 void TDirectoryListBox::Fill(const std::string& folder, std::vector<Entry> entries, int directoryIndex)
@@ -148,12 +282,13 @@ void TDirectoryListBox::Fill(const std::string& folder, std::vector<Entry> entri
     rows_.clear();
     const QIcon open = QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon file = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     QTreeWidgetItem* parent = nullptr;
     for (size_t i = 0; i < entries_.size(); ++i) {
         const bool opened = static_cast<int>(i) <= directoryIndex_;
         auto* item = parent == nullptr ? new QTreeWidgetItem(tree) : new QTreeWidgetItem(parent);
         item->setText(0, ToQString(entries_[i].Name));
-        item->setIcon(0, opened ? open : closed);
+        item->setIcon(0, entries_[i].IsFile ? file : opened ? open : closed);
         item->setSizeHint(0, QSize(0, itemHeight_));
         rows_.push_back(item);
         if (opened) {
@@ -232,7 +367,7 @@ void TDirectoryListBox::SetItemIndex(int value)
 
 void TDirectoryListBox::OpenCurrent()
 {
-    if (itemIndex_ < 0) {
+    if (itemIndex_ < 0 || entries_[static_cast<size_t>(itemIndex_)].IsFile) {
         return;
     }
     const std::string folder = GetItemPath(itemIndex_);

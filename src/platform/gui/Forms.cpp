@@ -12,6 +12,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -169,6 +171,23 @@ void TCustomForm::Notification(TComponent* component, TOperation operation)
                 MenuChanged();
             }
         }
+        if (component == popupParent_) {
+            popupParent_ = nullptr;
+        }
+    }
+}
+
+void TCustomForm::SetPopupParent(TCustomForm* form)
+{
+    if (form == popupParent_ || form == this) {
+        return;
+    }
+    if (popupParent_ != nullptr) {
+        popupParent_->RemoveFreeNotification(this);
+    }
+    popupParent_ = form;
+    if (popupParent_ != nullptr) {
+        popupParent_->FreeNotification(this);
     }
 }
 
@@ -247,6 +266,12 @@ void TCustomForm::ApplyVisibility()
         window->setWindowTitle(ToQString(Caption()));
         AlignControls();
         PlaceOnFirstShow();
+        if (popupParent_ != nullptr && popupParent_->Widget() != nullptr) {
+            // Both windows need their native windows for the one to belong to the other.
+            window->winId();
+            popupParent_->Widget()->window()->winId();
+            window->windowHandle()->setTransientParent(popupParent_->Widget()->window()->windowHandle());
+        }
         if (windowState_ == TWindowState::wsMaximized) {
             window->showMaximized();
         } else if (windowState_ == TWindowState::wsMinimized) {
@@ -1000,6 +1025,19 @@ QRect TScreen::WorkAreaRect() const
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+QPoint TScreen::CursorPos() const
+{
+    return QCursor::pos();
+}
+
+QImage TScreen::Grab(const QRect& area) const
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr || area.isEmpty()) return QImage();
+    const QImage picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    return picture.size() == area.size() ? picture : QImage();
 }
 
 TCustomForm* TScreen::ActiveForm() const

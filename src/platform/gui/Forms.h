@@ -78,6 +78,10 @@ public:
     void SetBorderStyle(TFormBorderStyle value);
     TFormStyle FormStyle() const noexcept { return formStyle_; }
     void SetFormStyle(TFormStyle value);
+    // The form whose window this one belongs to as its dialog: it stays above that window and
+    // the desktop treats the two together. Taken when the form is shown; null: none.
+    TCustomForm* PopupParent() const noexcept { return popupParent_; }
+    void SetPopupParent(TCustomForm* form);
     TWindowState WindowState() const;
     void SetWindowState(TWindowState value);
     bool KeyPreview() const noexcept { return keyPreview_; }
@@ -128,6 +132,7 @@ private:
 
     QWidget* client_ = nullptr;  // child of the window widget, deleted with it
     TMainMenu* menu_ = nullptr;
+    TCustomForm* popupParent_ = nullptr;
     TWinControl* activeControl_ = nullptr;
     TModalResult modalResult_ = TModalResult::mrNone;
     QEventLoop* modalLoop_ = nullptr;
@@ -287,6 +292,10 @@ public:
     int Depth() const;
     // The screen less the panels and docks of the desktop.
     QRect WorkAreaRect() const;
+    // Where the mouse pointer is, in screen coordinates.
+    QPoint CursorPos() const;
+    // The pixels the screen shows in the area; a null picture where the desktop gives none.
+    QImage Grab(const QRect& area) const;
     TCustomForm* ActiveForm() const;
     int FormCount() const;
     TCustomForm* Forms(int index) const;

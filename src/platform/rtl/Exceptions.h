@@ -60,3 +60,5 @@ ZV_DECLARE_EXCEPTION(EDatabaseError, Exception);
 ZV_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
 ZV_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception);
 ZV_DECLARE_EXCEPTION(EOutOfResources, EOutOfMemory);
+// A resource of the program that is not there.
+ZV_DECLARE_EXCEPTION(EResNotFound, Exception);

@@ -3,6 +3,7 @@
 // and the date-picker check; the written file is read back with Python's configparser.
 #include "AppTestSupport.h"
 #include "TicketEditorSupport.h"
+#include "../../platform/rtl/TestEnvironment.h"
 
 #include "app/dialogs/SettingsWindow.h"
 #include "i18n/LangKit.h"
@@ -21,6 +22,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -249,15 +252,20 @@ TEST_F(SettingsWindow, DefaultLocationEmptiesWhatIsNotThereAndDefineChoosesAFold
             }
         });
     };
+    // A network location: the browser lists the shares the desktop has mounted.
     settings.conn->SetItemIndex(2);
-    const std::string share = Folder() + "share/zentivor";
+    const TestEnvironmentVariable runtime("XDG_RUNTIME_DIR", Folder() + "runtime");
+    const std::string share = Folder() + "runtime/gvfs/smb-share:server=fileserver,share=tracker/zentivor";
     std::filesystem::create_directories(share);
     settings.BrowseDlg[0]->OnInit = [&](TObject*) { whenShown(dynamic_cast<TKitDirForm*>(settings.BrowseDlg[0]->Form())); };
+    std::vector<std::string> listed;
     choose = [&](TKitDirForm& form) {
+        for (int i = 0; i < form.DirectoryList->Count(); ++i) listed.push_back(form.DirectoryList->Items(i));
         settings.BrowseDlg[0]->SetSelectedFolder(share);
         form.OKButton->Click();
     };
     settings.definedbbtn1Click(&settings);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Network", "tracker on fileserver"}));
     EXPECT_EQ(settings.dbaselocation->Text(), share);
     EXPECT_TRUE(settings.BrowseDlg[0]->HasOption(TKitBrowseDlgOption::doBrowseForComputer));
     // A local connection takes only a folder that is there and can be read.

@@ -5,6 +5,8 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/rtl/Threads.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -48,6 +50,22 @@ TEST(BitmapCanvas, DrawsOnThePixelsAndFinishesBeforeTheyAreRead)
     surface.Canvas().CopyRect({2, 0, 4, 1}, clear, {0, 0, 2, 1});
     EXPECT_EQ(surface.Image().pixel(0, 0), qRgb(255, 255, 255));
     EXPECT_EQ(qAlpha(surface.Image().pixel(3, 0)), 0);
+
+    // A canvas painting on a picture in memory reads its pixels back, through the painter's
+    // offset.
+    QImage memory(4, 3, QImage::Format_RGB32);
+    memory.fill(Qt::black);
+    memory.setPixel(3, 2, qRgb(0, 0, 255));
+    {
+        QPainter painter(&memory);
+        painter.translate(1, 1);
+        TCanvas canvas;
+        TCanvasPaint scope(canvas, painter);
+        const QImage grabbed = canvas.Grab({1, 0, 3, 2});
+        ASSERT_EQ(grabbed.size(), QSize(2, 2));
+        EXPECT_EQ(grabbed.pixel(1, 1), qRgb(0, 0, 255));
+        EXPECT_EQ(grabbed.pixel(0, 0), qRgb(0, 0, 0));
+    }
 
     // A control's canvas has no pixels to read, and nothing to draw on outside a paint.
     TCanvas control;
