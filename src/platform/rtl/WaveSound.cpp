@@ -1,12 +1,17 @@
 #include "platform/rtl/WaveSound.h"
 
+#include "platform/rtl/WaveAdpcm.h"
+
 #include <algorithm>
 #include <optional>
+#include <vector>
 #include <string>
 
 namespace {
 
 constexpr uint16_t formatPcm = 1;
+constexpr uint16_t formatMsAdpcm = 2;
+constexpr uint16_t formatImaAdpcm = 0x11;
 constexpr uint16_t formatFloat = 3;
 constexpr uint16_t formatALaw = 6;
 constexpr uint16_t formatMuLaw = 7;
@@ -32,6 +37,61 @@ uint32_t Long(std::string_view bytes, size_t at)
                       std::to_string(bits) + " bits a sample).");
 }
 
+[[noreturn]] void Damaged(uint16_t channels, uint32_t samplesPerSec, int blockAlign)
+{
+    throw ESoundError("The WAVE sound's format chunk is damaged (" + std::to_string(channels) + " channels, " +
+                      std::to_string(samplesPerSec) + " samples a second, " + std::to_string(blockAlign) +
+                      " bytes a frame).");
+}
+
+// The 16-bit samples of IMA or Microsoft ADPCM data; `frames`, when there is a "fact" chunk,
+// is the count of samples a channel it names.
+TWaveSound ReadAdpcm(uint16_t tag, std::string_view fmt, std::string_view data, std::optional<uint32_t> frames)
+{
+    const int channels = Word(fmt, 2);
+    const int blockAlign = Word(fmt, 12);
+    const int bits = Word(fmt, 14);
+    // The format chunk's extension: its size, the samples a block and, for Microsoft's ADPCM,
+    // the predictors.
+    const size_t extension = fmt.size() >= 18 ? std::min<size_t>(Word(fmt, 16), fmt.size() - 18) : 0;
+    const int samplesPerBlock = extension >= 2 ? Word(fmt, 18) : 0;
+    const int blockSamples =
+        tag == formatImaAdpcm ? ImaAdpcmSamplesPerBlock(blockAlign, channels) : MsAdpcmSamplesPerBlock(blockAlign, channels);
+    if (bits != 4) {
+        Unplayable(tag, bits);
+    }
+    if (blockSamples == 0) {
+        throw ESoundError("The WAVE sound's format chunk is damaged (blocks of " + std::to_string(blockAlign) +
+                          " bytes cannot hold the headers of " + std::to_string(channels) + " channels).");
+    }
+    std::string decoded;
+    if (tag == formatImaAdpcm) {
+        decoded = DecodeImaAdpcm(data, channels, blockAlign, samplesPerBlock);
+    } else {
+        std::vector<TMsAdpcmCoefficient> coefficients;
+        const size_t listed = extension >= 4 ? Word(fmt, 20) : 0;
+        for (size_t i = 0; i < listed && 4 + 4 * (i + 1) <= extension; ++i) {
+            const size_t at = 22 + 4 * i;
+            coefficients.push_back({static_cast<int16_t>(Word(fmt, at)), static_cast<int16_t>(Word(fmt, at + 2))});
+        }
+        decoded = DecodeMsAdpcm(data, channels, blockAlign, samplesPerBlock,
+                                coefficients.empty() ? MsAdpcmStandardCoefficients() : coefficients);
+    }
+    TWaveSound sound;
+    sound.SampleType = TWaveSampleType::SignedInteger;
+    sound.Channels = channels;
+    sound.SamplesPerSec = static_cast<int>(Long(fmt, 4));
+    sound.SampleBytes = 2;
+    sound.ValidBits = 16;
+    const size_t frameBytes = static_cast<size_t>(sound.FrameBytes());
+    if (frames && *frames > 0 && *frames < decoded.size() / frameBytes) {
+        decoded.resize(*frames * frameBytes);
+    }
+    sound.Decoded = std::make_shared<const std::string>(std::move(decoded));
+    sound.Samples = *sound.Decoded;
+    return sound;
+}
+
 }  // namespace
 
 TWaveSound ReadWaveSound(std::string_view waveFile)
@@ -41,8 +101,9 @@ TWaveSound ReadWaveSound(std::string_view waveFile)
     }
     std::optional<std::string_view> format;
     std::optional<std::string_view> data;
+    std::optional<uint32_t> factFrames;
     size_t at = 12;
-    while (at + 8 <= waveFile.size() && !(format && data)) {
+    while (at + 8 <= waveFile.size()) {
         const std::string_view id = waveFile.substr(at, 4);
         const uint32_t length = Long(waveFile, at + 4);
         const size_t start = at + 8;
@@ -52,6 +113,8 @@ TWaveSound ReadWaveSound(std::string_view waveFile)
             format = body;
         } else if (id == "data" && !data) {
             data = body;
+        } else if (id == "fact" && !factFrames && body.size() >= 4) {
+            factFrames = Long(body, 0);
         }
         at = start + body.size() + (body.size() % 2);
     }
@@ -71,9 +134,10 @@ TWaveSound ReadWaveSound(std::string_view waveFile)
     const int blockAlign = Word(fmt, 12);
     const int bits = Word(fmt, 14);
     if (channels == 0 || samplesPerSec == 0 || samplesPerSec > 0x7FFFFFFF || blockAlign == 0 || blockAlign % channels != 0) {
-        throw ESoundError("The WAVE sound's format chunk is damaged (" + std::to_string(channels) + " channels, " +
-                          std::to_string(samplesPerSec) + " samples a second, " + std::to_string(blockAlign) +
-                          " bytes a frame).");
+        Damaged(static_cast<uint16_t>(channels), samplesPerSec, blockAlign);
+    }
+    if (tag == formatImaAdpcm || tag == formatMsAdpcm) {
+        return ReadAdpcm(tag, fmt, *data, factFrames);
     }
     int validBits = bits;
     if (tag == formatExtensible) {

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 using namespace soundtest;
 
 namespace {
@@ -156,8 +160,19 @@ TEST(SoundDevice, ReportsWhatItCannotPlay)
          "The WAVE sound's format chunk is damaged (0 channels, 8000 samples a second, 2 bytes a frame)."},
         {RiffWave(Chunk("fmt ", FormatBody(1, 2, 8000, 16, 3)) + data),
          "The WAVE sound's format chunk is damaged (2 channels, 8000 samples a second, 3 bytes a frame)."},
-        {RiffWave(Chunk("fmt ", FormatBody(2, 1, 8000, 4, 2)) + data),
-         "The WAVE sound's sample format cannot be played (format tag 2, 4 bits a sample)."},
+        {RiffWave(Chunk("fmt ", FormatBody(0x55, 1, 8000, 0, 1)) + data),
+         "The WAVE sound's sample format cannot be played (format tag 85, 0 bits a sample)."},
+        {RiffWave(Chunk("fmt ", FormatBody(0x11, 1, 8000, 3, 256)) + data),
+         "The WAVE sound's sample format cannot be played (format tag 17, 3 bits a sample)."},
+        {RiffWave(Chunk("fmt ", FormatBody(0x11, 2, 8000, 4, 6)) + data),
+         "The WAVE sound's format chunk is damaged (blocks of 6 bytes cannot hold the headers of 2 channels)."},
+        {RiffWave(Chunk("fmt ", FormatBody(2, 1, 8000, 4, 6)) + data),
+         "The WAVE sound's format chunk is damaged (blocks of 6 bytes cannot hold the headers of 1 channels)."},
+        // Block headers no encoder writes: a step beyond the table, a predictor not listed.
+        {RiffWave(Chunk("fmt ", FormatBody(0x11, 1, 8000, 4, 8)) + Chunk("data", std::string("\0\0\x59\0\0\0\0\0", 8))),
+         "The WAVE sound's compressed samples are damaged (step 89 of an IMA ADPCM block)."},
+        {RiffWave(Chunk("fmt ", FormatBody(2, 1, 8000, 4, 8)) + Chunk("data", std::string("\x07\x10\0\0\0\0\0\0", 8))),
+         "The WAVE sound's compressed samples are damaged (predictor 7 of 7)."},
         {RiffWave(Chunk("fmt ", FormatBody(3, 1, 8000, 16, 2)) + data),
          "The WAVE sound's sample format cannot be played (format tag 3, 16 bits a sample)."},
         {RiffWave(Chunk("fmt ", FormatBody(1, 1, 8000, 24, 2)) + data),
@@ -177,6 +192,125 @@ TEST(SoundDevice, ReportsWhatItCannotPlay)
     EXPECT_EQ(error.rfind("There is no sound device to play on: the sound output \"default\" cannot be opened (", 0), 0u) << error;
     EXPECT_FALSE(output.Playing());
 }
+
+// Runs sox (a Debian package the dependency script installs) with the arguments.
+void Sox(const std::string& arguments)
+{
+    const std::string command = "sox " + arguments + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The body of the file's first chunk of that id.
+std::string ChunkBody(const std::string& wave, const std::string& id)
+{
+    for (size_t at = 12; at + 8 <= wave.size();) {
+        const auto length = static_cast<size_t>(static_cast<uint8_t>(wave[at + 4]) | static_cast<uint8_t>(wave[at + 5]) << 8 |
+                                                static_cast<uint8_t>(wave[at + 6]) << 16 | static_cast<uint8_t>(wave[at + 7]) << 24);
+        if (wave.compare(at, 4, id) == 0) {
+            return wave.substr(at + 8, length);
+        }
+        at += 8 + length + length % 2;
+    }
+    return {};
+}
+
+// 16-bit samples of a tone that swells and of sudden jumps across the whole range, so that the
+// coders' steps grow and shrink and their sums reach the limits.
+std::string Signal(int frames, int channels)
+{
+    std::string samples;
+    uint32_t noise = 12345;
+    for (int i = 0; i < frames; ++i) {
+        for (int channel = 0; channel < channels; ++channel) {
+            noise = noise * 1103515245u + 12345u;
+            double value = (i % 700) * 40.0 * std::sin(i * (0.05 + 0.03 * channel));
+            if (i % 900 > 850) {
+                value = (noise >> 16) % 2 == 0 ? 32767 : -32768;
+            }
+            value += static_cast<int>((noise >> 16) % 2001) - 1000;
+            PutWord(samples, static_cast<uint16_t>(static_cast<int16_t>(std::clamp(value, -32768.0, 32767.0))));
+        }
+    }
+    return samples;
+}
+
+// Sounds compressed by sox play as sox decodes them: the IMA and Microsoft ADPCM of mono and
+// stereo sounds; whole files end where their "fact" chunk says (the last block's padding left
+// out), files cut short in the middle of a block play as far as it goes.
+TEST(SoundDevice, PlaysAdpcmSoundsAsSoxDecodesThem)
+{
+    TSoundCapture capture;
+    TSoundDevice output;
+    TestFolder folder;
+    TSoundOptions synchronous;
+    synchronous.Asynchronous = false;
+    const int frames = 3001;
+    for (const char* encoding : {"ima-adpcm", "ms-adpcm"}) {
+        for (const int channels : {1, 2}) {
+            SCOPED_TRACE(std::string(encoding) + ", " + std::to_string(channels) + " channels");
+            TestFolder::WriteFile(folder / "source.wav", PcmWave(Signal(frames, channels), static_cast<uint16_t>(channels),
+                                                                 channels == 1 ? 8000 : 22050));
+            Sox(folder / "source.wav" + " -e " + encoding + " " + folder / "coded.wav");
+            Sox(folder / "coded.wav" + " -e signed -b 16 -t raw " + folder / "decoded.raw");
+            const std::string coded = TestFolder::ReadFile(folder / "coded.wav");
+            const std::string decoded = TestFolder::ReadFile(folder / "decoded.raw");
+            ASSERT_FALSE(ChunkBody(coded, "fact").empty());
+            const size_t bytes = static_cast<size_t>(frames * channels * 2);
+            ASSERT_GT(decoded.size(), bytes) << "the last block is padded";
+
+            ASSERT_TRUE(output.Play(coded, synchronous));
+            const std::string played = capture.Played();
+            EXPECT_EQ(played.size(), bytes);
+            EXPECT_TRUE(played == decoded.substr(0, bytes));
+
+            // Without "fact" chunk, cut in the third block: whole groups of its samples play.
+            const std::string format = ChunkBody(coded, "fmt ");
+            const size_t blockAlign = static_cast<uint8_t>(format[12]) | static_cast<uint8_t>(format[13]) << 8;
+            const std::string cut = RiffWave(Chunk("fmt ", format) + Chunk("data", ChunkBody(coded, "data").substr(0, 2 * blockAlign + 61)));
+            TestFolder::WriteFile(folder / "cut.wav", cut);
+            Sox(folder / "cut.wav" + " -e signed -b 16 -t raw " + folder / "cut.raw");
+            ASSERT_TRUE(output.Play(cut, synchronous));
+            const std::string soxCut = TestFolder::ReadFile(folder / "cut.raw");
+            const size_t blockBytes = (static_cast<uint8_t>(format[18]) | static_cast<uint8_t>(format[19]) << 8) * 2u * channels;
+            EXPECT_EQ(soxCut.size() / blockBytes, 2u);
+            EXPECT_NE(soxCut.size() % blockBytes, 0u) << "some of the third block";
+            EXPECT_TRUE(capture.Played() == soxCut);
+        }
+    }
+}
+
+#ifdef ZV_BUSY_SOUND_PLUGIN
+// A sound device that another program holds: with NoWait nothing plays and Play answers false
+// at once; otherwise the sound waits for the device and plays when it comes free, and a device
+// that stays busy is reported after a few seconds.
+TEST(SoundDevice, ADeviceAnotherProgramHoldsIsWaitedForUnlessNoWait)
+{
+    TSoundCapture capture;
+    TSoundDevice output;
+    const std::string samples = Samples(4 * 400);
+    TSoundOptions noWait;
+    noWait.Asynchronous = false;
+    noWait.NoWait = true;
+    capture.Busy(-1);
+    EXPECT_FALSE(output.Play(PcmWave(samples), noWait));
+    EXPECT_EQ(capture.Tries(), 1) << "asked once, not waited for";
+    EXPECT_FALSE(output.Playing());
+    EXPECT_EQ(capture.PlayedBytes(), 0);
+
+    // Free at the fourth try.
+    capture.Busy(3);
+    TSoundOptions synchronous;
+    synchronous.Asynchronous = false;
+    EXPECT_TRUE(output.Play(PcmWave(samples), synchronous));
+    EXPECT_EQ(capture.Tries(), 4);
+    EXPECT_TRUE(capture.Played() == samples);
+
+    capture.Busy(-1);
+    EXPECT_EQ(ErrorOf(output, PcmWave(samples)), "The sound device \"default\" is busy: another program holds it.");
+    EXPECT_GT(capture.Tries(), 4) << "tried again while waiting";
+    EXPECT_FALSE(output.Playing());
+}
+#endif
 
 TEST(SoundOutput, PlaysThroughTheInstalledServiceTheDeviceUnlessReplaced)
 {

@@ -6,6 +6,7 @@
 
 #include "TestFolder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -97,6 +98,35 @@ public:
     // A configuration whose default output is a sound card this machine does not have.
     void WithoutDevice() { Configure("nodevice.conf", "pcm.!default { type hw card 9 }\n"); }
 
+#ifdef ZV_BUSY_SOUND_PLUGIN
+    // A default output that another program holds for its first `busyTries` openings (for
+    // ever with -1), then the file output. Tries() counts the openings.
+    void Busy(int busyTries)
+    {
+        std::filesystem::remove(TriesFile());
+        // A new file each time: the sound library reads a configuration file again only when
+        // it is another one or its time has changed.
+        Configure("busy" + std::to_string(++configurations_) + ".conf", "pcm_type.zvbusy { lib \"" ZV_BUSY_SOUND_PLUGIN "\" }\n"
+                  "pcm.!default {\n"
+                  "    type zvbusy\n"
+                  "    tries_file \"" + TriesFile() + "\"\n"
+                  "    busy_tries " + std::to_string(busyTries) + "\n"
+                  "    slave \"played\"\n"
+                  "}\n"
+                  "pcm.played {\n"
+                  "    type file\n"
+                  "    slave.pcm { type null }\n"
+                  "    file \"" + Output() + "\"\n"
+                  "    format \"raw\"\n"
+                  "}\n");
+    }
+    int Tries() const
+    {
+        const std::string text = TestFolder::ReadFile(TriesFile());
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    }
+#endif
+
     std::string Output() const { return folder_ / "played.raw"; }
     // The samples written so far.
     std::string Played() const { return TestFolder::ReadFile(Output()); }
@@ -108,12 +138,14 @@ public:
     }
 
 private:
+    std::string TriesFile() const { return folder_ / "tries.txt"; }
     void Configure(const std::string& name, const std::string& text)
     {
         TestFolder::WriteFile(folder_ / name, text);
         ::setenv("ALSA_CONFIG_PATH", (folder_ / name).c_str(), 1);
     }
     TestFolder folder_;
+    int configurations_ = 0;
 };
 
 // Waits until the condition holds, checking it every millisecond; false when it still does not
