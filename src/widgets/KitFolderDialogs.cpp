@@ -438,13 +438,9 @@ void RegisterKitDialogClasses()
         RegisterEnum<TKitAboutStyle>("TKitAboutStyle", {"bsStandard", "bsKit"});
         RegisterEnum<TKitAboutVersionStyle>("TKitAboutVersionStyle", {"vsProg", "vsFileShort", "vsFileFull", "vsFileBuild"});
         using K = TKitBaseDialog;
-        TClassRegistration<K, TComponent>("TKitBaseDialog")
+        // The picture list and its indexes are the container component's properties.
+        TClassRegistration<K, TKitContainerComponent>("TKitBaseDialog")
             .String("About", &K::About, &K::SetAbout)
-            .Reference("ImageList", &K::ImageList, &K::SetImageList)
-            .Defined("Internal", [](K& d, const std::string& tag) { d.SetImageList(KitReadListReference(tag)); },
-                     [](const K& d) { return KitWriteListReference(d.ImageList()); })
-            .Integer("ImageIndex", &K::ImageIndex, [](K& d, int64_t v) { d.SetImageIndex(static_cast<int>(v)); })
-            .Integer("ListIndex", &K::ListIndex, [](K& d, int64_t v) { d.SetListIndex(static_cast<int>(v)); })
             .String("CaptionTitle", [](const K& d) { return d.CaptionTitle(); },
                     [](K& d, const std::string& v) { d.SetCaptionTitle(v); })
             .String("CustomButton", [](const K& d) { return d.CustomButton; },

@@ -6,6 +6,7 @@
 #include "widgets/KitButtonBase.h"
 #include "widgets/KitCaptions.h"
 #include "widgets/KitClass.h"
+#include "widgets/KitContainerComponent.h"
 #include "widgets/KitCustomImageList.h"
 #include "widgets/KitEffects.h"
 #include "widgets/KitFill.h"
@@ -241,6 +242,14 @@ void RegisterKitComponents()
         .Component()
         .Integer("MinInterval", &TKitTimerPool::MinInterval, &TKitTimerPool::SetMinInterval, 1000)
         .Event("OnTimer", &TKitTimerPool::OnTimer);
+    using K = TKitContainerComponent;
+    TClassRegistration<K, TKitCustomComponent>("TKitContainerComponent")
+        .Reference("ImageList", &K::ImageList, &K::SetImageList)
+        // A list of the kit's global container has no name: it is stored by its tag.
+        .Defined("Internal", [](K& component, const std::string& tag) { component.SetImageList(KitReadListReference(tag)); },
+                 [](const K& component) { return KitWriteListReference(component.ImageList()); })
+        .Integer("ImageIndex", &K::ImageIndex, [](K& component, int64_t value) { component.SetImageIndex(static_cast<int>(value)); })
+        .Integer("ListIndex", &K::ListIndex, [](K& component, int64_t value) { component.SetListIndex(static_cast<int>(value)); });
     TClassRegistration<TKitWndProcComponent, TKitCustomComponent>("TKitWndProcComponent")
         .Boolean("Enabled", &TKitWndProcComponent::Enabled, &TKitWndProcComponent::SetEnabled, true);
 }
