@@ -136,6 +136,7 @@ void TKitCustomButton::RefreshGlyphFromList()
         bitmap.SetImage(imageList_->ImageCopy(listIndex_, imageIndex_));
     }
     TakeGlyph(bitmap);
+    glyphFromAction_ = false;
 }
 
 void TKitCustomButton::ActionChange(TBasicAction& action)
@@ -143,13 +144,15 @@ void TKitCustomButton::ActionChange(TBasicAction& action)
     ApplyActionToControl(*this, action);
     auto* custom = dynamic_cast<TCustomAction*>(&action);
     if (custom == nullptr || standardGlyphKind_ != 0) return;
-    // A glyph the button was given stays; one that came from an action follows the action.
-    if (!glyph_.Glyph().Empty() && !glyphFromAction_) return;
+    // The action's picture goes into an empty glyph; any other glyph is cleared (a glyph the
+    // button was given as well). A glyph that came from the action counts as empty: it takes
+    // the action's picture again, rather than going away at every other change of the action.
+    const bool glyphFree = glyph_.Glyph().Empty() || glyphFromAction_;
     const TActionList* list = custom->ActionList();
     const TImageList* images = list != nullptr ? list->Images() : nullptr;
     const int index = custom->ImageIndex();
     TBitmap bitmap;
-    if (images != nullptr && index >= 0 && index < images->Count()) {
+    if (glyphFree && images != nullptr && index >= 0 && index < images->Count()) {
         const QImage picture = images->Image(index);
         QImage glyph(picture.size(), QImage::Format_RGB32);
         glyph.fill(ToQColor(static_cast<TColor>(0xFF00FF)));

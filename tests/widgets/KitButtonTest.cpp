@@ -536,12 +536,21 @@ TEST_F(KitButton, AnActionGivesCaptionStateAndItsPicture)
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(own, 1);
 
-    // A glyph the button was given is not the action's to change.
+    // Any other glyph gives way: a glyph the button was given is cleared by the action's
+    // change, and the action's picture comes with the change after it. While the action is
+    // being loaded the glyph stays.
     auto* ownGlyph = Make<TKitButton>("ownglyph");
     ownGlyph->SetGlyph(DiscGlyph());
     ownGlyph->SetAction(action);
-    action->SetImageIndex(-1);
-    EXPECT_EQ(ownGlyph->Glyph().Image(), DiscGlyph().Image());
+    EXPECT_TRUE(ownGlyph->Glyph().Empty());
+    action->SetHint("Reads every table again");
+    EXPECT_EQ(ownGlyph->Glyph().Image(), button->Glyph().Image());
+    auto* loading = Make<TKitButton>("loading");
+    loading->SetGlyph(DiscGlyph());
+    action->BeginLoading();
+    loading->SetAction(action);
+    action->EndLoading();
+    EXPECT_EQ(loading->Glyph().Image(), DiscGlyph().Image());
 
     delete action;  // the buttons let go of a freed action
     EXPECT_EQ(button->Action(), nullptr);
