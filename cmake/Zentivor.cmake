@@ -49,6 +49,8 @@ endfunction()
 
 # The staged program folder: the executable and everything that lies beside it.
 set(ZV_STAGE_DIR ${CMAKE_BINARY_DIR}/zentivor CACHE INTERNAL "")
+# Every picture the tests keep for a person to look at (tests/platform/gui/GuiTestSupport.h).
+set(ZV_TEST_ARTIFACTS_DIR ${CMAKE_BINARY_DIR}/test-artifacts CACHE INTERNAL "")
 
 # The folder and its named subfolders, as paths below the source tree.
 function(zv_folders out folder)
@@ -116,7 +118,8 @@ function(zv_test name folder)
   target_compile_definitions(${name} PRIVATE
     ZV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ZV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/${folder}/data"
-    ZV_STAGE_DIR="${ZV_STAGE_DIR}")
+    ZV_STAGE_DIR="${ZV_STAGE_DIR}"
+    ZV_TEST_ARTIFACTS_DIR="${ZV_TEST_ARTIFACTS_DIR}")
   zv_moc_if_needed(${name} ${folders})
   if(ARG_WINDOWS)
     set(label windows)

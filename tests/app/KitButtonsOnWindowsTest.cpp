@@ -1,5 +1,5 @@
 // The tracker's windows carry the kit's buttons: every push button is one, the drop-down ones
-// have their menus, and pictures of the windows are kept in artifacts/ to be looked at.
+// have their menus, and pictures of the windows are kept among the test artifacts to be looked at.
 
 #include "AppTestSupport.h"
 #include "TicketEditorSupport.h"
@@ -11,7 +11,6 @@
 #include "platform/gui/Menus.h"
 #include "widgets/KitCustomButton.h"
 
-#include <QDir>
 #include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
@@ -25,10 +24,10 @@
 
 namespace {
 
+// The pictures are named after this test, apart from the other tests' pictures of the same windows.
 void SavePicture(TControl& window, const std::string& name)
 {
-    QDir().mkpath("artifacts");
-    window.Widget()->grab().save(QString::fromStdString("artifacts/" + name + ".png"));
+    EXPECT_TRUE(SaveTestArtifact(window.Widget()->grab().toImage(), "kit-buttons-" + name + ".png")) << name;
 }
 
 // Every platform push button of the window is a kit button.

@@ -49,9 +49,7 @@ std::string SourceLanguageFile(const std::string& name)
 
 void SaveArtifact(const QImage& picture, const std::string& name)
 {
-    const std::filesystem::path artifacts = std::filesystem::path(ZV_STAGE_DIR).parent_path() / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    EXPECT_TRUE(picture.save(QString::fromStdString((artifacts / name).string())));
+    EXPECT_TRUE(SaveTestArtifact(picture, name)) << name;
 }
 
 std::string Caption(TComponent& root, const std::string& path)

@@ -504,10 +504,8 @@ TEST(ExportSelection, TheWindowsShowEveryTextWhole)
     const Tfrm_ProgressForm& progress = exporter.ProgressWindow();
     EXPECT_GT(progress.ProgressBar->Top(), progress.ProgressLabel->Top() + progress.ProgressLabel->Height());
     EXPECT_LE(progress.ProgressBar->Top() + progress.ProgressBar->Height(), 80);
-    if (const char* shots = std::getenv("ZV_EXPORT_SHOTS"); shots != nullptr) {
-        exporter.SelectionWindow().Grab().save(QString::fromUtf8(shots) + "/selection.png");
-        exporter.ProgressWindow().Grab().save(QString::fromUtf8(shots) + "/progress.png");
-    }
+    EXPECT_TRUE(SaveTestArtifact(exporter.SelectionWindow().Grab(), "export-selection.png"));
+    EXPECT_TRUE(SaveTestArtifact(exporter.ProgressWindow().Grab(), "export-progress.png"));
 }
 
 }  // namespace

@@ -267,10 +267,8 @@ TEST(SuFileProgressForm, ALongNameIsShortenedInTheMiddleAndEveryTextShowsWhole)
     EXPECT_NE(shown.find('\x85'), std::string::npos) << "an ellipsis stands for what was left out";
     EXPECT_EQ(progress.ProgressBar->Position(), 3);
     EXPECT_THAT(CutTexts(progress), ::testing::IsEmpty());
-    if (const char* shots = std::getenv("ZV_SYSUTIL_SHOTS"); shots != nullptr) {
-        progress.Show();
-        progress.Grab().save(QString::fromUtf8(shots) + "/file-progress.png");
-    }
+    progress.Show();
+    EXPECT_TRUE(SaveTestArtifact(progress.Grab(), "file-progress.png"));
 }
 
 TEST_F(FileOperationTest, AFileIsNeverReplacedByACopyOfItself)

@@ -1,6 +1,8 @@
 #pragma once
 // Pictures drawn through a canvas without a display, for the kit's drawing tests.
 
+#include "GuiTestSupport.h"
+
 #include "platform/gui/Canvas.h"
 
 #include <QDir>
@@ -31,7 +33,7 @@ inline TColor KitPixelAt(const QImage& picture, int x, int y)
 }
 
 // Compares the sheet with its golden picture in data/kit-graph byte for byte (pixels as 32-bit
-// RGB); a sheet that differs is saved beside a difference picture in artifacts/. Set
+// RGB); a sheet that differs is saved beside a difference picture among the test artifacts. Set
 // ZV_UPDATE_GOLDEN=1 to write the golden pictures again.
 inline void ExpectGolden(const QImage& sheet, const std::string& name)
 {
@@ -58,11 +60,10 @@ inline void ExpectGolden(const QImage& sheet, const std::string& name)
     }
     same = same && differing == 0;
     if (!same) {
-        QDir().mkpath("artifacts");
-        actual.save(QString::fromStdString("artifacts/" + name + "-actual.png"));
-        difference.save(QString::fromStdString("artifacts/" + name + "-difference.png"));
+        EXPECT_TRUE(SaveTestArtifact(actual, name + "-actual.png"));
+        EXPECT_TRUE(SaveTestArtifact(difference, name + "-difference.png"));
     }
     EXPECT_TRUE(same) << name << ": " << differing << " pixels differ (size " << actual.width() << "x"
                       << actual.height() << " against " << expected.width() << "x" << expected.height()
-                      << "); see artifacts/" << name << "-difference.png";
+                      << "); see " << TestArtifactPath(name + "-difference.png");
 }

@@ -126,12 +126,10 @@ void OnShown(TKitBrowseDlg& dialog, const std::function<void(TKitDirForm&)>& act
     };
 }
 
-// Kept beside the build's program folder, for a person to look at.
+// Kept among the test artifacts, for a person to look at.
 void SaveScreenshot(TKitDirForm& form, const char* name)
 {
-    const fs::path artifacts = fs::path(ZV_STAGE_DIR).parent_path() / "test-artifacts";
-    fs::create_directories(artifacts);
-    EXPECT_TRUE(form.Grab().save(QString::fromStdString((artifacts / name).string())));
+    EXPECT_TRUE(SaveTestArtifact(form.Grab(), name)) << name;
 }
 
 TEST(KitDirDlg, ChoosingAFolderThroughTheWindowsLists)

@@ -22,9 +22,7 @@ namespace {
 
 void SaveArtifact(const TForm& form, const std::string& name)
 {
-    const std::filesystem::path artifacts = std::filesystem::path(ZV_STAGE_DIR).parent_path() / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    EXPECT_TRUE(form.Grab().save(QString::fromStdString((artifacts / name).string())));
+    EXPECT_TRUE(SaveTestArtifact(form.Grab(), name)) << name;
 }
 
 constexpr int T_ID = static_cast<int>(TTicketField::TICKETID);

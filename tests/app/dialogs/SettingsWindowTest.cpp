@@ -81,9 +81,7 @@ protected:
 
     void SaveArtifact(const std::string& name)
     {
-        const std::filesystem::path artifacts = std::filesystem::path(ZV_STAGE_DIR).parent_path() / "test-artifacts";
-        std::filesystem::create_directories(artifacts);
-        EXPECT_TRUE(settings_->Grab().save(QString::fromStdString((artifacts / name).string())));
+        EXPECT_TRUE(SaveTestArtifact(settings_->Grab(), name)) << name;
     }
 
     std::unique_ptr<Tsettingsfrm> settings_;

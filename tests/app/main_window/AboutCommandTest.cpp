@@ -29,9 +29,7 @@ TEST_F(AboutCommand, HelpAndTrayMenusShowTheVersion)
                 version = dynamic_cast<TControl*>(form->FindComponent("lblversion"))->Caption();
                 auto* image = dynamic_cast<TImage*>(form->FindComponent("IconImage"));
                 icon = image->Visible() ? image->Picture().Image().size() : QSize();
-                const std::filesystem::path artifacts = std::filesystem::path(ZV_STAGE_DIR).parent_path() / "test-artifacts";
-                std::filesystem::create_directories(artifacts);
-                form->Grab().save(QString::fromStdString((artifacts / "about-box.png").string()));
+                EXPECT_TRUE(SaveTestArtifact(form->Grab(), "about-box.png"));
                 dynamic_cast<TButton*>(form->FindComponent("OKButton"))->Click();
             });
         };

@@ -198,9 +198,7 @@ TEST_F(MainPages, ScreenshotOfTheMainWindow)
     const QImage picture = window.Grab();
     ASSERT_FALSE(picture.isNull());
     EXPECT_GE(picture.width(), 900);
-    const std::filesystem::path artifacts = std::filesystem::path(ZV_STAGE_DIR).parent_path() / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    EXPECT_TRUE(picture.save(QString::fromStdString((artifacts / "mainfrm.png").string())));
+    EXPECT_TRUE(SaveTestArtifact(picture, "mainfrm.png"));
     window.Hide();
 }
 
@@ -224,9 +222,7 @@ TEST(SplashWindow, ShowsItsPicture)
     splash.Show();
     TestApplication().ProcessMessages();
     const QImage shown = splash.Grab();
-    const std::filesystem::path artifacts = std::filesystem::path(ZV_STAGE_DIR).parent_path() / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    shown.save(QString::fromStdString((artifacts / "splash.png").string()));
+    EXPECT_TRUE(SaveTestArtifact(shown, "splash.png"));
     EXPECT_EQ(shown.pixel(16 + 32, 336 + 4), qRgb(0x2c, 0x62, 0xad)) << "the DBF badge";
     EXPECT_EQ(shown.pixel(88 + 32, 336 + 4), qRgb(0x3c, 0x8a, 0xd8)) << "the GIF badge";
     splash.Hide();

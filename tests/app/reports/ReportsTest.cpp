@@ -305,13 +305,11 @@ TEST_F(Reports, PicturesOfTheChangeLogAndStatisticsPages)
     window.Show();
     PostStart();
     SelectProject(window, "Alpha", "2.0");
-    const std::filesystem::path artifacts = std::filesystem::path(ZV_STAGE_DIR).parent_path() / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
     auto save = [&](const std::string& name) {
         TestApplication().ProcessMessages();
         const QImage picture = window.Grab();
         EXPECT_FALSE(picture.isNull());
-        EXPECT_TRUE(picture.save(QString::fromStdString((artifacts / (name + ".png")).string())));
+        EXPECT_TRUE(SaveTestArtifact(picture, name + ".png")) << name;
         return picture;
     };
     window.btn_changelogClick(nullptr);

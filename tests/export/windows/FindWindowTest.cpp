@@ -12,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -144,8 +143,7 @@ TEST_F(FindWindow, ShowsTheSettingsAndHandsBackTheUsersChoices)
         EXPECT_TRUE(window.cbCaseSensitive->Checked());
         EXPECT_EQ(window.edValue->Text(), "x");
         EXPECT_THAT(CutTexts(window), ::testing::IsEmpty());
-        QDir().mkpath("artifacts");
-        EXPECT_TRUE(window.Grab().save("artifacts/record-search.png"));
+        EXPECT_TRUE(SaveTestArtifact(window.Grab(), "record-search.png"));
 
         // All fields, then a choice in the field list, which goes back to one field.
         QTest::mouseClick(window.rbAllFields->RadioWidget(), Qt::LeftButton);

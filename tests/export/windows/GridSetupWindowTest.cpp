@@ -10,7 +10,6 @@
 #include "platform/gui/Dialogs.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
@@ -96,8 +95,7 @@ std::vector<std::string> ListLines(TfrmGridSetup& window)
 
 void SaveScreenshot(TfrmGridSetup& window, const char* name)
 {
-    QDir().mkpath("artifacts");
-    EXPECT_TRUE(window.Grab().save(QString("artifacts/") + name));
+    EXPECT_TRUE(SaveTestArtifact(window.Grab(), name)) << name;
 }
 
 class GridSetupWindow : public ::testing::Test {

@@ -6,7 +6,6 @@
 #include "platform/gui/DataControlsRegistration.h"
 
 #include <QChartView>
-#include <QDir>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -78,8 +77,7 @@ TEST(ChartTest, SeriesKeepsLabelsValuesAndColoursAndRendersThem)
     ASSERT_FALSE(picture.isNull());
     EXPECT_GT(PixelsNear(picture, ToQColor(clRed)), 200);
     EXPECT_GT(PixelsNear(picture, ToQColor(clGreen)), 50);
-    QDir().mkpath("artifacts");
-    EXPECT_TRUE(picture.save("artifacts/chart-horizontal-bars.png"));
+    EXPECT_TRUE(SaveTestArtifact(picture, "chart-horizontal-bars.png"));
 
     // A series freed before its chart leaves the chart; the chart freed first frees nothing twice.
     delete series;

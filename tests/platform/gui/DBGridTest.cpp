@@ -10,7 +10,6 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <QAbstractScrollArea>
-#include <QDir>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
@@ -271,8 +270,7 @@ TEST_F(DBGridTest, DrawColumnCellPaintsAfterOrInsteadOfTheDefault)
     dataSet->Prior();
     const QImage picture = Picture();
     ASSERT_FALSE(picture.isNull());
-    QDir().mkpath("artifacts");
-    picture.save("artifacts/grid-draw-column-cell.png");
+    EXPECT_TRUE(SaveTestArtifact(picture, "grid-draw-column-cell.png"));
     EXPECT_NE(std::find(seen.begin(), seen.end(), "0:ID:2"), seen.end());
     EXPECT_NE(std::find(seen.begin(), seen.end(), "1:NAME:3"), seen.end());
     // The handler ran with the dataset on each painted row, and the current record is back.

@@ -338,10 +338,8 @@ TEST_F(FormLoad, FormRendersToAPictureThatIsNotBlank)
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(640, 480));
 
-    const std::filesystem::path folder = std::filesystem::path(ZV_STAGE_DIR).parent_path() / "test-artifacts";
-    std::filesystem::create_directories(folder);
-    const std::string file = (folder / "Ttestfrm.png").string();
-    ASSERT_TRUE(picture.save(QString::fromStdString(file), "PNG"));
+    ASSERT_TRUE(SaveTestArtifact(picture, "Ttestfrm.png"));
+    const std::string file = TestArtifactPath("Ttestfrm.png");
 
     QImage reread(QString::fromStdString(file));
     ASSERT_FALSE(reread.isNull());

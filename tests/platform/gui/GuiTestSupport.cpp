@@ -1,7 +1,12 @@
 #include "GuiTestSupport.h"
 
+#include <QImage>
+#include <QString>
+
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 TApplication& TestApplication()
 {
@@ -15,6 +20,18 @@ TApplication& TestApplication()
         return created;
     }();
     return *application;
+}
+
+std::string TestArtifactPath(const std::string& fileName)
+{
+    return (std::filesystem::path(ZV_TEST_ARTIFACTS_DIR) / fileName).string();
+}
+
+bool SaveTestArtifact(const QImage& picture, const std::string& fileName)
+{
+    std::error_code error;
+    std::filesystem::create_directories(ZV_TEST_ARTIFACTS_DIR, error);
+    return !picture.isNull() && picture.save(QString::fromStdString(TestArtifactPath(fileName)), "PNG");
 }
 
 // The font library keeps caches for the life of the process; they are not leaks of ours.

@@ -10,7 +10,6 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QScrollBar>
 
@@ -56,9 +55,8 @@ TEST(XbNTXGrid, ShowsTheTableInKeyOrder)
     for (int row = 0; row < rows; ++row)
         EXPECT_EQ(grid->CellText(row, 0), names[static_cast<size_t>(row)]) << "row " << row;
 
-    QDir().mkpath("artifacts");
-    EXPECT_TRUE(static_cast<QAbstractScrollArea*>(grid->Widget())->viewport()->grab().toImage().save(
-        "artifacts/ntx-grid-key-order.png"));
+    EXPECT_TRUE(SaveTestArtifact(static_cast<QAbstractScrollArea*>(grid->Widget())->viewport()->grab().toImage(),
+                                 "ntx-grid-key-order.png"));
 
     // Paging down and to the end keeps the key order.
     QScrollBar* bar = static_cast<QAbstractScrollArea*>(grid->Widget())->verticalScrollBar();
