@@ -5,15 +5,19 @@
 #include "KitTestSupport.h"
 
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/ScreenOverlay.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/StdCtrls.h"
 #include "widgets/KitAbout.h"
+#include "widgets/KitClass.h"
 #include "widgets/KitCustomButton.h"
+#include "widgets/KitExplode.h"
 #include "widgets/KitFormFill.h"
 #include "widgets/KitLabels.h"
 #include "widgets/KitSysIn.h"
 #include "platform/rtl/System.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QImage>
 #include <QTimer>
@@ -35,12 +39,10 @@ struct Shown {
     int clientHeight = 0;
 };
 
-// Kept beside the build's program folder, for a person to look at.
+// Kept among the test artifacts, for a person to look at.
 void SaveScreenshot(TCustomForm& form, const char* name)
 {
-    const std::filesystem::path artifacts = std::filesystem::path(ZV_STAGE_DIR).parent_path() / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    EXPECT_TRUE(form.Grab().save(QString::fromStdString((artifacts / name).string())));
+    EXPECT_TRUE(SaveTestArtifact(form.Grab(), name)) << name;
 }
 
 // Runs the box, reads what it shows and closes it with OK (or the custom button).
@@ -345,6 +347,79 @@ TEST(KitAboutDlg, RunAppliesCaptionFillBackgroundAndTheThemedSwitch)
             }
         });
     }
+}
+
+// The window the box builds, while it exists; null otherwise.
+TCustomForm* BuiltBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* form = dynamic_cast<TCustomForm*>(TControl::FromWidget(widget));
+        if (form != nullptr && form->Caption().rfind("Info ", 0) == 0) return form;
+    }
+    return nullptr;
+}
+
+// The opening effect runs on the window above the others before the box shows: its frames grow
+// from the pointer to the box's window at the place it was put, and the box appears only when
+// the last frame has wiped out the others.
+TEST(KitAboutDlg, TheOpeningEffectRunsBeforeTheBoxShows)
+{
+    TestMainForm();
+    TKitApplication& application = KitApplication();
+    const int previousDelay = application.EffectDelay();
+    application.SetEffectDelay(5);
+    for (const TKitDlgEffect effect : {TKitDlgEffect::deExplode, TKitDlgEffect::deExplodeExt}) {
+        SCOPED_TRACE(effect == TKitDlgEffect::deExplode ? "explode" : "extended explode");
+        TKitAboutDlg box(nullptr);
+        box.Effect = effect;
+        box.Position = TKitDlgPosition::bpBottomRight;
+        std::unique_ptr<TKitExplosion> expected;
+        QImage screen;  // what the screen showed, when the desktop gives it
+        int waits = 0;
+        int framesMatch = 0;
+        int boxShown = 0;
+        std::vector<int> delays;
+        {
+            const KitExplodeWaitGuard guard([&](int delay) {
+                delays.push_back(delay);
+                const TCustomForm* form = BuiltBox();
+                const TScreenOverlay* overlay = KitExplodeOverlay();
+                if (form == nullptr || overlay == nullptr) return;
+                if (form->Visible()) ++boxShown;
+                if (!expected) {
+                    const QPoint pointer = Screen->CursorPos();
+                    const TRect window = KitFormWindowRect(*form);
+                    expected = std::make_unique<TKitExplosion>(effect == TKitDlgEffect::deExplode
+                                                                   ? KitExplodeSteps(pointer, window, 40)
+                                                                   : KitExplodeExtSteps(pointer, window, 10, 20, 40, false));
+                }
+                // Before step k + 1 the window above the others shows frame k.
+                if (waits == 0 && overlay->Visible()) {
+                    screen = overlay->Picture().convertToFormat(QImage::Format_ARGB32);
+                }
+                const QImage shown = overlay->Picture();
+                const QImage frame = expected->Frame(waits, screen.isNull() ? nullptr : &screen).convertToFormat(shown.format());
+                if (overlay->Visible() ? shown == frame : KitFullyTransparent(frame)) ++framesMatch;
+                ++waits;
+            });
+            TRect placed{};
+            bool shownAfter = false;
+            Inspect(box, [&](TCustomForm& form) {
+                placed = KitFormWindowRect(form);
+                shownAfter = form.Visible();
+                EXPECT_EQ(KitExplodeOverlay(), nullptr) << "the effect's window is gone";
+            });
+            EXPECT_TRUE(shownAfter);
+            // Placed at the bottom right of the screen before the effect ran.
+            EXPECT_EQ(placed.Right, Screen->Width());
+            EXPECT_EQ(placed.Bottom, Screen->Height());
+        }
+        EXPECT_EQ(waits, 80) << "forty steps piling up, forty wiping out";
+        EXPECT_EQ(framesMatch, 80);
+        EXPECT_EQ(boxShown, 0) << "the box waits for the effect";
+        EXPECT_EQ(delays, std::vector<int>(80, 5));
+    }
+    application.SetEffectDelay(previousDelay);
 }
 
 TEST(KitAboutDlg, ALinkThatCannotBeOpenedIsDisabled)

@@ -4,6 +4,7 @@
 
 #include "GuiTestSupport.h"
 #include "KitCanvasTestSupport.h"
+#include "KitTestSupport.h"
 
 #include "platform/gui/ScreenOverlay.h"
 #include "widgets/KitClass.h"
@@ -42,28 +43,6 @@ void ExpectRects(const std::vector<TRect>& actual, const std::vector<TRect>& exp
             << ", " << expected[i].Bottom << ")";
     }
 }
-
-bool FullyTransparent(const QImage& picture)
-{
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            if (qAlpha(picture.pixel(x, y)) != 0) return false;
-        }
-    }
-    return true;
-}
-
-// Restores the sleeping wait when a test ends.
-class WaitGuard {
-public:
-    explicit WaitGuard(TKitExplodeWait wait) : previous_(KitSetExplodeWait(std::move(wait))) {}
-    ~WaitGuard() { KitSetExplodeWait(previous_); }
-    WaitGuard(const WaitGuard&) = delete;
-    WaitGuard& operator=(const WaitGuard&) = delete;
-
-private:
-    TKitExplodeWait previous_;
-};
 
 }  // namespace
 
@@ -111,8 +90,8 @@ TEST(KitExplode, FramesPileUpThenWipeOutAsTheirGoldenPicture)
     const TKitExplosion explosion(KitExplodeSteps({3, 50}, {40, 8, 100, 48}, 6));
     ASSERT_EQ(explosion.FrameCount(), 12);
     EXPECT_TRUE(SameRect(explosion.Bounds(), {9, 8, 100, 50}));
-    EXPECT_TRUE(FullyTransparent(explosion.Frame(0)));
-    EXPECT_TRUE(FullyTransparent(explosion.Frame(explosion.FrameCount())));  // nothing is left
+    EXPECT_TRUE(KitFullyTransparent(explosion.Frame(0)));
+    EXPECT_TRUE(KitFullyTransparent(explosion.Frame(explosion.FrameCount())));  // nothing is left
 
     const int width = explosion.Bounds().Width();
     const int height = explosion.Bounds().Height();
@@ -152,9 +131,9 @@ TEST(KitExplode, DotsDrawnTwiceCancelOut)
     EXPECT_EQ(once.pixel(0, 0), qRgb(0, 0, 0));        // a dot
     EXPECT_EQ(once.pixel(1, 0), qRgb(255, 255, 255));  // between the dots
     EXPECT_EQ(qAlpha(once.pixel(2, 2)), 0);            // inside: the desktop shows
-    EXPECT_TRUE(FullyTransparent(explosion.Frame(2)));
+    EXPECT_TRUE(KitFullyTransparent(explosion.Frame(2)));
     EXPECT_EQ(explosion.Frame(3).pixel(0, 0), qRgb(0, 0, 0));
-    EXPECT_TRUE(FullyTransparent(explosion.Frame(4)));
+    EXPECT_TRUE(KitFullyTransparent(explosion.Frame(4)));
 
     // Two rectangles of one step whose frames share lines: the shared parts vanish, the rest
     // of both frames stays.
@@ -184,7 +163,7 @@ TEST(KitExplode, RunsFrameByFrameOnAWindowAboveTheOthers)
     bool windowRight = true;
     QImage screen;  // what the screen showed, when the desktop gives it
     {
-        const WaitGuard guard([&](int delay) {
+        const KitExplodeWaitGuard guard([&](int delay) {
             delays.push_back(delay);
             const TScreenOverlay* overlay = KitExplodeOverlay();
             if (overlay == nullptr) {
@@ -198,7 +177,7 @@ TEST(KitExplode, RunsFrameByFrameOnAWindowAboveTheOthers)
             {
                 const QImage shown = overlay->Picture();
                 const QImage frame = expected.Frame(waits, screen.isNull() ? nullptr : &screen).convertToFormat(shown.format());
-                framesMatch = framesMatch && (overlay->Visible() ? shown == frame : FullyTransparent(frame));
+                framesMatch = framesMatch && (overlay->Visible() ? shown == frame : KitFullyTransparent(frame));
                 const QWidget* window = overlay->Widget();
                 const Qt::WindowFlags flags = window->windowFlags();
                 windowRight = windowRight && flags.testFlag(Qt::FramelessWindowHint) &&
@@ -221,7 +200,7 @@ TEST(KitExplode, RunsFrameByFrameOnAWindowAboveTheOthers)
     application.SetEffectDelay(0);
     delays.clear();
     {
-        const WaitGuard guard([&](int delay) { delays.push_back(delay); });
+        const KitExplodeWaitGuard guard([&](int delay) { delays.push_back(delay); });
         KitExplodeExt(form);
     }
     application.SetEffectDelay(previousDelay);
