@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QToolTip>
 
+#include <algorithm>
+
 TKitCustomButton::TKitCustomButton(TComponent* owner) : TButton(owner)
 {
     SetBounds(Left(), Top(), 75, 25);
@@ -442,11 +444,32 @@ void TKitCustomButton::PaintTo(TCanvas& canvas)
     DrawCaption(canvas, rect, 0);
 }
 
+unsigned TKitCustomButton::CaptionDrawFlags() const
+{
+    return (Enabled() ? kitTextEnabled : 0u) | kitTextDisabledSunken;
+}
+
 void TKitCustomButton::DrawCaption(TCanvas& canvas, const TRect& rect, int textFlags)
 {
-    const unsigned drawFlags = (Enabled() ? kitTextEnabled : 0u) | kitTextDisabledSunken;
-    glyph_.Draw(canvas, useCaption_ ? Caption() : std::string(), textFlags, drawFlags, multiLine_, drawState_, layout_,
-                &fontFX_, rect);
+    glyph_.Draw(canvas, useCaption_ ? Caption() : std::string(), textFlags, CaptionDrawFlags(), multiLine_, drawState_,
+                layout_, &fontFX_, rect);
+}
+
+TKitCustomButton::TContentPlacement TKitCustomButton::ContentPlacement()
+{
+    TContentPlacement result;
+    result.content = {0, 0, Width(), Height()};
+    // The frame routine leaves the content area; it draws on a scratch picture.
+    QImage scratch(std::max(Width(), 1), std::max(Height(), 1), QImage::Format_RGB32);
+    QPainter painter(&scratch);
+    TCanvas canvas;
+    TCanvasPaint scope(canvas, painter);
+    KitDrawButtonFrame(canvas, false, Color(), kitButtonClearCorners | kitButtonFocused, 0, buttonStyle_, result.content);
+    if (buttonStyle_ == TKitUserButtonStyle::ubsCombo) return result;
+    canvas.Font().Assign(Font());
+    result.placement = glyph_.Place(canvas, useCaption_ ? Caption() : std::string(), 0, CaptionDrawFlags(), multiLine_, layout_,
+                                    &fontFX_, result.content);
+    return result;
 }
 
 void RegisterKitButtonClasses()

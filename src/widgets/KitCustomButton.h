@@ -109,6 +109,14 @@ public:
 
     // Paints the button onto the canvas (its client area from (0, 0)).
     void PaintTo(TCanvas& canvas);
+    // Where painting puts the caption and the glyph: the content area inside the frame of the
+    // button as it looks with the focus (its narrowest frame), and the placement of the caption
+    // and glyph there. A ubsCombo button places neither.
+    struct TContentPlacement {
+        TRect content;
+        TKitGlyphTextPlacement placement;
+    };
+    TContentPlacement ContentPlacement();
     // The style shows its parent's background where it paints no face.
     bool TransparentBackground() const;
 
@@ -159,6 +167,8 @@ private:
     void StopRepeat();
     void RepeatTick();
     bool DefaultLook() const;
+    // The drawing flags of the caption and glyph.
+    unsigned CaptionDrawFlags() const;
 
     std::string about_;
     TKitButtonLayout layout_;

@@ -276,3 +276,15 @@ TRect TKitGlyph::Draw(TCanvas& canvas, const std::string& caption, int textForma
     return KitDrawGlyphText(canvas, caption, fxCaption, nullptr, textFormat, drawFlags, true, true, multiLine, layout,
                             transparent, &list_->MaskStrip(), cell, &list_->Strip(), rect);
 }
+
+TKitGlyphTextPlacement TKitGlyph::Place(TCanvas& canvas, const std::string& caption, int textFormat, unsigned drawFlags,
+                                        bool multiLine, const TKitGlyphTextLayout& layout, TKit3DCaption* fxCaption,
+                                        const TRect& rect) const
+{
+    // Every picture of the glyph has the size of its first one.
+    const TRect cell = glyph_.Empty() ? TRect{} : TRect{0, 0, glyph_.Width() / numGlyphs_, glyph_.Height()};
+    TKitGlyphTextPlacement placement;
+    KitDrawGlyphText(canvas, caption, fxCaption, &placement, textFormat, drawFlags | kitTextMeasureOnly | kitTextGlyphPresent,
+                     true, true, multiLine, layout, clNone, nullptr, cell, nullptr, rect);
+    return placement;
+}

@@ -91,6 +91,10 @@ public:
     // `rect` as the layout places them; answers the layout's result rectangle.
     TRect Draw(TCanvas& canvas, const std::string& caption, int textFormat, unsigned drawFlags, bool multiLine, int state,
                const TKitGlyphTextLayout& layout, TKit3DCaption* fxCaption, const TRect& rect);
+    // Where Draw puts the caption (in the canvas's font) and the picture, without drawing.
+    TKitGlyphTextPlacement Place(TCanvas& canvas, const std::string& caption, int textFormat, unsigned drawFlags,
+                                 bool multiLine, const TKitGlyphTextLayout& layout, TKit3DCaption* fxCaption,
+                                 const TRect& rect) const;
 
     TNotifyEvent OnChange;
 

@@ -270,6 +270,13 @@ void TKitCustomSimpleLabel::AdjustSize()
     if (size.Width() != Width() || size.Height() != Height()) SetBounds(Left(), Top(), size.Width(), size.Height());
 }
 
+TRect TKitCustomSimpleLabel::TextBounds()
+{
+    const TRect size = KitMeasureEffectText(LabelText(), &font3D_, TextFormat(), ShowAccelChar(), MultiLine(), Font(), Width());
+    // The measure adds two pixels to the size of the text itself.
+    return KitAlignRect(Alignment(), {0, 0, size.Width() - 2, size.Height() - 2}, {0, 0, Width(), Height()});
+}
+
 void TKitCustomSimpleLabel::Paint(TCanvas& canvas)
 {
     if (painting_ || Reading()) return;

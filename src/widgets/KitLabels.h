@@ -140,6 +140,9 @@ public:
     void Click() override;
 
     void Paint(TCanvas& canvas) override;
+    // Where painting puts the caption's text, in the label's coordinates: the text's size as
+    // measured for the label's width, placed by Alignment. It may reach outside the label.
+    TRect TextBounds();
 
 protected:
     void FontChanged() override;

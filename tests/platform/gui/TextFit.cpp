@@ -3,6 +3,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/GuiText.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -16,8 +17,36 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
+
+std::vector<TDrawnTextPlacer>& Placers()
+{
+    static std::vector<TDrawnTextPlacer> placers;
+    return placers;
+}
+
+// Where a control that paints its own text puts it, when a placer knows the control.
+std::optional<TDrawnText> DrawnText(const QWidget* widget)
+{
+    TControl* control = TControl::FromWidget(widget);
+    if (control == nullptr || control->Widget() != widget) {
+        return std::nullopt;
+    }
+    for (const TDrawnTextPlacer& placer : Placers()) {
+        if (std::optional<TDrawnText> drawn = placer(*control)) {
+            return drawn;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Describe(const QRect& rect)
+{
+    return "(" + std::to_string(rect.left()) + ", " + std::to_string(rect.top()) + ")-(" +
+           std::to_string(rect.right() + 1) + ", " + std::to_string(rect.bottom() + 1) + ")";
+}
 
 // The text as drawn: an accelerator "&" is not shown, "&&" shows one "&".
 QString ShownText(QString text)
@@ -166,7 +195,8 @@ QRect TextRect(const QWidget* widget, const QString& text)
 
 void CheckWidget(const QWidget* widget, const QWidget* window, std::vector<std::string>& faults)
 {
-    const QString text = TextOf(widget);
+    const std::optional<TDrawnText> drawn = DrawnText(widget);
+    const QString text = drawn ? ToQString(drawn->text) : TextOf(widget);
     if (ShownText(text).trimmed().isEmpty() || HiddenByDesign(widget, window)) {
         return;
     }
@@ -178,17 +208,29 @@ void CheckWidget(const QWidget* widget, const QWidget* window, std::vector<std::
             break;
         }
     }
-    const int neededWidth = NeededWidth(widget, text);
-    if (neededWidth > widget->width()) {
-        faults.push_back(what + "needs " + std::to_string(neededWidth) + " pixels, has " + std::to_string(widget->width()));
-    }
-    const int neededHeight = NeededHeight(widget);
-    if (neededHeight > widget->height()) {
-        faults.push_back(what + "needs a height of " + std::to_string(neededHeight) + ", has " +
-                         std::to_string(widget->height()));
+    if (drawn) {
+        if (!drawn->room.contains(drawn->textRect)) {
+            faults.push_back(what + "its text takes " + Describe(drawn->textRect) + ", beyond the room " +
+                             Describe(drawn->room) + " it is drawn in");
+        }
+        if (!drawn->picture.isEmpty() && !drawn->room.contains(drawn->picture)) {
+            faults.push_back(what + "its picture takes " + Describe(drawn->picture) + ", beyond the room " +
+                             Describe(drawn->room) + " it is drawn in");
+        }
+    } else {
+        const int neededWidth = NeededWidth(widget, text);
+        if (neededWidth > widget->width()) {
+            faults.push_back(what + "needs " + std::to_string(neededWidth) + " pixels, has " + std::to_string(widget->width()));
+        }
+        const int neededHeight = NeededHeight(widget);
+        if (neededHeight > widget->height()) {
+            faults.push_back(what + "needs a height of " + std::to_string(neededHeight) + ", has " +
+                             std::to_string(widget->height()));
+        }
     }
     // Inside every control around it, up to the window's client area.
-    QRect rect = TextRect(widget, text);
+    const QRect own = drawn ? drawn->shown.translated(widget->pos()) : TextRect(widget, text);
+    QRect rect = own;
     for (const QWidget* parent = widget->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
         if (!QRect(QPoint(0, 0), parent->size()).contains(rect)) {
             faults.push_back(what + "reaches outside " + NameOf(parent));
@@ -200,7 +242,6 @@ void CheckWidget(const QWidget* widget, const QWidget* window, std::vector<std::
         rect.translate(parent->pos());
     }
     // Not overlapped by a sibling shown with it.
-    const QRect own = TextRect(widget, text);
     const QWidget* parent = widget->parentWidget();
     if (parent == nullptr) {
         return;
@@ -229,6 +270,11 @@ void Walk(const QWidget* widget, const QWidget* window, std::vector<std::string>
 }
 
 }  // namespace
+
+void AddDrawnTextPlacer(TDrawnTextPlacer placer)
+{
+    Placers().push_back(std::move(placer));
+}
 
 std::vector<std::string> CutTexts(const TCustomForm& form)
 {
