@@ -1,5 +1,12 @@
 #include "AppTestSupport.h"
 
+#include "TextFit.h"
+
+#include "platform/gui/StdCtrls.h"
+#include "widgets/KitAbout.h"
+
+#include <QTimer>
+
 #include "app/tables/TrackerTables.h"
 #include "dbf/XbDBFDataSet.h"
 #include "platform/db/Fields.h"
@@ -157,4 +164,28 @@ std::vector<std::string> ProgramFolderTest::Boxes() const
         texts.push_back(record.Text);
     }
     return texts;
+}
+
+std::vector<std::string> CutTextsOfAboutBox(Tmainfrm& window)
+{
+    std::vector<std::string> faults;
+    TKitAboutDlg& box = *window.aboutdlg;
+    const TNotifyEvent previous = box.OnCustomize;
+    box.OnCustomize = [&faults](TObject* sender) {
+        auto* form = dynamic_cast<TCustomForm*>(sender);
+        QTimer::singleShot(0, [&faults, form] {
+            // The kit builds the box in the fonts its design names, "MS Sans Serif" and
+            // "Arial", which the desktop maps to fonts of its own: only the fit is checked.
+            for (const std::string& fault : CutTexts(*form)) {
+                if (fault.find(": drawn in MS Sans Serif, not in a DejaVu font") == std::string::npos &&
+                    fault.find(": drawn in Arial, not in a DejaVu font") == std::string::npos) {
+                    faults.push_back(fault);
+                }
+            }
+            dynamic_cast<TButton*>(form->FindComponent("OKButton"))->Click();
+        });
+    };
+    EXPECT_TRUE(box.Execute());
+    box.OnCustomize = previous;
+    return faults;
 }

@@ -31,6 +31,10 @@ struct TOpenedTarget {
     std::string Parameters;
 };
 
+// What CutTexts finds in the main window's about box, run with its settings and closed again,
+// but for the names of its fonts.
+std::vector<std::string> CutTextsOfAboutBox(Tmainfrm& window);
+
 class ProgramFolderTest : public ::testing::Test {
 protected:
     void SetUp() override;

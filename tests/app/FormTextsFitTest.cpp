@@ -37,6 +37,7 @@ TEST_F(FormTexts, EveryTextOfEveryWindowShowsWhole)
     Ini().WriteString("Settings", "OpenSite", "1");
     // The main window at the size of a first start.
     EXPECT_THAT(CutTexts(Start()), ::testing::IsEmpty()) << "Tmainfrm";
+    EXPECT_THAT(CutTextsOfAboutBox(*window_), ::testing::IsEmpty()) << "about box";
     FreeWindow();
     EXPECT_THAT(CutTextsOf<Tsplashfrm>(), ::testing::IsEmpty()) << "Tsplashfrm";
     EXPECT_THAT(CutTextsOf<Tmainissuefrm>(), ::testing::IsEmpty()) << "Tmainissuefrm";

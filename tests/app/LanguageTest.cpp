@@ -342,6 +342,7 @@ TEST_F(LanguageFiles, GermanTextsShowWhole)
 {
     Ini().WriteString("Settings", "Language", "German.lng");
     EXPECT_THAT(CutTexts(Start()), ::testing::IsEmpty()) << "Tmainfrm";
+    EXPECT_THAT(CutTextsOfAboutBox(*window_), ::testing::IsEmpty()) << "about box";
     EXPECT_THAT(CutTexts(Editor<Tmainissuefrm>()), ::testing::IsEmpty()) << "Tmainissuefrm";
     EXPECT_THAT(CutTexts(Editor<Tsubissuefrm>()), ::testing::IsEmpty()) << "Tsubissuefrm";
     EXPECT_THAT(CutTexts(Editor<Tcodefrm>()), ::testing::IsEmpty()) << "Tcodefrm";
