@@ -1,5 +1,6 @@
 #pragma once
-// The check that every text of a window shows whole at the window's size: each caption of a
+// The checks that every text and every control of a window shows whole at the window's size.
+// CutTexts: each caption of a
 // label, button, check box, radio button, group box, tool button and page tab is measured with
 // the font it is drawn in against the control that holds it, and each such control must lie
 // inside every control around it and must not be covered by a sibling. The texts must be drawn
@@ -17,3 +18,14 @@ class TCustomForm;
 
 // One line per text that does not show whole: the control's name, its text and why.
 std::vector<std::string> CutTexts(const TCustomForm& form);
+
+// One line per control shown by design that does not lie whole inside the client area of the
+// control holding it: the form's client area (below its menu), the inside of a group's frame
+// below its caption (measured in the group's own font), the inside of a panel's bevels. The
+// buttons a radio group places itself count as its controls.
+std::vector<std::string> ControlsOutsideTheirParents(const TCustomForm& form);
+
+// One line per control inside a group box or radio group whose rectangle holds a pixel of the
+// group's frame or caption: each group is drawn alone (without its controls) and the rectangle
+// of every control shown in it must hold nothing but the group's background.
+std::vector<std::string> ControlsOnGroupFrames(const TCustomForm& form);
