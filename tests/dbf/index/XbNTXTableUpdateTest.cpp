@@ -554,10 +554,20 @@ TEST_P(NtxFreeListNamingALivePage, IsReportedInsteadOfOverwritingTheTree)
     }
 }
 
+const char* NameOfCase(TFreeListNames names)
+{
+    static const char* const caseNames[] = {"Root", "InnerPage", "Leaf"};
+    return caseNames[static_cast<int>(names)];
+}
+
+void PrintTo(TFreeListNames names, std::ostream* out)
+{
+    *out << NameOfCase(names);
+}
+
 std::string FreeListCaseName(const ::testing::TestParamInfo<TFreeListNames>& info)
 {
-    static const char* const names[] = {"Root", "InnerPage", "Leaf"};
-    return names[static_cast<int>(info.param)];
+    return NameOfCase(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, NtxFreeListNamingALivePage,
