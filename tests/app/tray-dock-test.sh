@@ -2,11 +2,18 @@
 # The tracker's notification-area icon on a real desktop: under Xvfb with a notification area
 # (trayer), the icon docks into it (seen in the window tree), and choosing Exit from the icon's
 # menu (a right click on the icon, then a click on the menu's second entry) ends the program.
+# The notification area is there before the tracker starts (tray-first), or comes up only once
+# the tracker has started without one (tray-later): the icon docks as soon as it appears.
 #
-# Usage: tray-dock-test.sh STAGED_PROGRAM_FOLDER
+# Usage: tray-dock-test.sh STAGED_PROGRAM_FOLDER [tray-first|tray-later]
 set -euo pipefail
 
 staged=${1:?staged program folder}
+order=${2:-tray-first}
+case "$order" in
+  tray-first|tray-later) ;;
+  *) echo "unknown order $order (tray-first or tray-later)"; exit 2 ;;
+esac
 for tool in Xvfb trayer xwininfo xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh installs it)"; exit 1; }
 done
@@ -26,6 +33,7 @@ cat > "$work/desktop.sh" <<'EOF'
 #!/usr/bin/env bash
 set -uo pipefail
 work=$1
+order=$2
 # On the X display Xvfb gives (the tests elsewhere run offscreen), and without a session bus, so
 # that Qt docks its icon the XEmbed way, into trayer.
 export QT_QPA_PLATFORM=xcb
@@ -71,21 +79,40 @@ begin "display"
 display_up() { xwininfo -root >/dev/null 2>&1; }
 wait_for display_up || fail "the X display never answered"
 step_done
+tray=""
+program=""
 start_tray() {
   trayer --edge top --align right --widthtype pixel --width 100 --height 32 >> "$work/trayer.log" 2>&1 &
   tray=$!
 }
-start_tray
-"$work/program/zentivor" > "$work/zentivor.log" 2>&1 &
-program=$!
 # A process that ended may have handed its number to another one by now: only what still runs
 # under its own name is stopped.
-running() { [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$2" ]; }
+running() { [ -n "$1" ] && [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$2" ]; }
 cleanup() {
   running "$program" zentivor && kill "$program"
   running "$tray" trayer && kill "$tray"
 }
 trap cleanup EXIT
+[ "$order" = tray-first ] && start_tray
+"$work/program/zentivor" > "$work/zentivor.log" 2>&1 &
+program=$!
+
+if [ "$order" = tray-later ]; then
+  # The tracker has started once its post-start step has put the version into the main window's
+  # caption ("Zentivor® 1.0.0.0"); its icon was asked for in the window's creation, before that,
+  # with no notification area on the display.
+  begin "start without a notification area"
+  started() {
+    running "$program" zentivor || fail "the program ended during its start"
+    xwininfo -root -tree 2>/dev/null | grep '("zentivor" "zentivor")' | grep -q 'Zentivor[^"]* [0-9][0-9]*\.[0-9]'
+  }
+  wait_for started || fail "the main window never showed its caption with the version"
+  step_done
+  if xwininfo -root -tree 2>/dev/null | grep -q '"panel"'; then
+    fail "a notification area is on the display before the test started one"
+  fi
+  start_tray
+fi
 
 # The icon's window inside the notification area, once it is on the screen and the notification
 # area has given it its place: it is reparented and mapped at the area's corner first, and moved
@@ -154,7 +181,7 @@ EOF
 chmod +x "$work/desktop.sh"
 status=0
 # On a display of its own, which no other test started beside it can take.
-bash "$(dirname "$0")/../scripts/own-display.sh" -e "$work/xvfb.log" "$work/desktop.sh" "$work" || status=$?
+bash "$(dirname "$0")/../scripts/own-display.sh" -e "$work/xvfb.log" "$work/desktop.sh" "$work" "$order" || status=$?
 if [ "$status" != 0 ]; then
   echo "--- output of the display server"
   cat "$work/xvfb.log"

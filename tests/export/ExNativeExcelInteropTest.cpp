@@ -16,7 +16,12 @@ const TExBIFFVersion AllVersions[] = {TExBIFFVersion::bvBIFF2, TExBIFFVersion::b
 
 TDateTime SampleDate() { return EncodeDate(2024, 2, 29) + EncodeTime(13, 5, 0, 0); }
 
-// Two rows: numbers and a null in the first; a date, Booleans, an empty cell, texts and an error in the second.
+// The euro sign, curly double quotes and Y with diaeresis in code page 1252, and in UTF-8.
+const char* const AnsiLetters = "\x80" "5 \x93quoted\x94 \x9F";
+const char* const AnsiLettersUtf8 = "\xE2\x82\xAC" "5 \xE2\x80\x9Cquoted\xE2\x80\x9D \xC5\xB8";
+
+// Three rows: numbers and a null in the first; a date, Booleans, an empty cell, texts and an
+// error in the second; a text of letters from the upper half of the code page in the third.
 void WriteSample(TExNativeExcel& excel, TExBIFFVersion version, const std::string& fileName)
 {
     excel.SetBIFF(version);
@@ -37,6 +42,11 @@ void WriteSample(TExNativeExcel& excel, TExBIFFVersion version, const std::strin
     excel.WriteText(std::string(300, 'L'));
     excel.WriteText("h\xE9llo, \"w\"");
     excel.WriteError(TExExcelError::eeDivZero);
+    // Letters that code page 1252 places in 0x80-0x9F, where Latin-1 has control codes: only
+    // the code page the file names tells a reader what they are.
+    excel.Row = 3;
+    excel.Column = 1;
+    excel.WriteText(AnsiLetters);
     excel.EndDocument();
     excel.SetFileName(fileName);
     excel.Save();
@@ -109,7 +119,8 @@ TEST(ExNativeExcelInterop, XlrdReadsEveryVersion)
     const std::string date = DateTimeToStr(SampleDate());
     const std::string expected = "0,0,2,42.0\n0,1,2,70000.0\n0,2,2,-17.0\n0,3,2,1234567890123.0\n0,4,2,3.25\n0,5,2,-0.5\n0,6,5,0\n"
                                  "1,0,1,'" + date + "'\n1,1,4,1\n1,2,4,0\n1,3,0,''\n1,4,1,'" + std::string(255, 'L') +
-                                 "'\n1,5,1,'h\xC3\xA9llo, \"w\"'\n1,6,5,7\n";
+                                 "'\n1,5,1,'h\xC3\xA9llo, \"w\"'\n1,6,5,7\n" +
+                                 "2,0,1,'" + AnsiLettersUtf8 + "'\n2,1,0,''\n2,2,0,''\n2,3,0,''\n2,4,0,''\n2,5,0,''\n2,6,0,''\n";
     for (TExBIFFVersion version : AllVersions) {
         TExNativeExcel excel(nullptr);
         const std::string name = folder.Path() + "/" + VersionName(version) + ".xls";
@@ -133,8 +144,9 @@ TEST(ExNativeExcelInterop, LibreOfficeConvertsEveryVersionToCsv)
     ASSERT_EQ(csv.size(), names.size());
     for (size_t i = 0; i < csv.size(); ++i) {
         const std::vector<std::string> lines = SplitCsvLines(csv[i]);
-        ASSERT_EQ(lines.size(), 2u) << names[i] << "\n" << csv[i];
+        ASSERT_EQ(lines.size(), 3u) << names[i] << "\n" << csv[i];
         EXPECT_EQ(lines[0], "42,70000,-17,1234567890123,3.25,-0.5,#NULL!") << names[i];
+        EXPECT_EQ(lines[2], std::string(AnsiLettersUtf8) + ",,,,,,") << names[i];
         const std::string secondRow = lines[1];
         // Booleans show as TRUE/FALSE or 1/0, depending on the number format LibreOffice picks.
         const std::string date = DateTimeToStr(SampleDate());

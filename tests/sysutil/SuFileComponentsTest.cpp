@@ -251,6 +251,27 @@ TEST_F(FileOperationTest, ShowsItsProgressUnlessSilentAndErrorsInABox)
     EXPECT_FALSE(operation_.Execute());
     EXPECT_FALSE(sight.Shown);
     EXPECT_EQ(errors_.size(), 3u);
+
+    // Deleting (for good, without the trash): the window names the file being deleted.
+    operation_.SetOptions({TSuFileOperationFlag::fofNoConfirmation});
+    operation_.SetOperation(TSuFileOperationType::fotDelete);
+    operation_.FileList().Clear();
+    for (const char* name : {"out/a.txt", "src/none.txt", "out/b.txt"}) {
+        operation_.FileList().Add(Path(name));
+    }
+    script_.ClearRecords();
+    EXPECT_FALSE(operation_.Execute());
+    EXPECT_TRUE(sight.Shown);
+    EXPECT_EQ(sight.Caption, "Deleting");
+    EXPECT_EQ(sight.Item, "Deleting none.txt");
+    EXPECT_EQ(sight.Position, 1);
+    EXPECT_EQ(sight.Max, 3);
+    EXPECT_EQ(operation_.ProgressForm(), nullptr);
+    EXPECT_FALSE(FileExists(Path("out/a.txt")));
+    EXPECT_FALSE(FileExists(Path("out/b.txt"))) << "an error does not end the run";
+    ASSERT_EQ(script_.Records().size(), 1u);
+    EXPECT_EQ(script_.Records()[0].Caption, "Error Deleting");
+    EXPECT_EQ(script_.Records()[0].Text, error);
 }
 
 TEST(SuFileProgressForm, ALongNameIsShortenedInTheMiddleAndEveryTextShowsWhole)

@@ -436,24 +436,34 @@ TEST(NtxTableUpdate, AChangeThatFailsHalfWayLeavesTheIndexReportingDamage)
     }
 }
 
-// A header whose free-page field names a live page (here the root): a page taken from the free
-// list must hold no keys, so the append that needs a new page reports the index damaged instead
-// of overwriting the tree. The records stay readable and a rebuild restores the index; the
-// validator finds the bad free list before anything is appended.
-TEST(NtxTableUpdate, AFreeListNamingALivePageIsReportedInsteadOfOverwritingTheTree)
+// A header whose free-page field names a live page: a page taken from the free list must hold
+// no keys, so the append that needs a new page reports the index damaged instead of overwriting
+// the tree. The free list names the root, an inner page or a leaf of a three-level tree of 2,000
+// keys; the 30 appends all go into its last leaf, which splits within them. The validator finds
+// the bad free list before anything is appended, the records stay readable, and a rebuild
+// restores the index, which then takes the appends it refused: 2,030 keys, read back from the
+// file and by the outside reader.
+enum class TFreeListNames { Root, InnerPage, Leaf };
+
+class NtxFreeListNamingALivePage : public ::testing::TestWithParam<TFreeListNames> {};
+
+TEST_P(NtxFreeListNamingALivePage, IsReportedInsteadOfOverwritingTheTree)
 {
     TScratchFolder folder;
     const std::string tablePath = folder.File("codes.dbf");
     const std::string indexPath = folder.File("codes.ntx");
     constexpr int kKeySize = 12;
+    constexpr int kKeys = 2000;
+    constexpr int kAppends = 30;
+    // Keys of the built index in an order of their own; the appended ones sort after them all.
     auto codeOf = [](int i) {
-        std::string code = "C" + std::to_string((i * 7919) % 100000);
+        std::string code = i < kKeys ? "C" + std::to_string((i * 7919) % 100000) : "D" + std::to_string(i);
         code.resize(kKeySize, ' ');
         return code;
     };
     TTestTable tableBytes({{"CODE", 'C', kKeySize}});
     std::vector<TNtxItem> items;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < kKeys; ++i) {
         tableBytes.Add({codeOf(i)});
         items.push_back({codeOf(i), static_cast<uint32_t>(i + 1)});
     }
@@ -462,47 +472,75 @@ TEST(NtxTableUpdate, AFreeListNamingALivePageIsReportedInsteadOfOverwritingTheTr
     TNtxOptions options;
     options.KeySize = kKeySize;
     options.KeyExpression = "CODE";
+    options.Fill = 40;  // 50 leaves under two inner pages; a leaf holds 6 keys more before it splits
     std::vector<uint8_t> index = BuildNtx(options, items);
-    std::copy(index.begin() + 4, index.begin() + 8, index.begin() + 8);  // free page = root
+    auto get32 = [&index](size_t at) {
+        return static_cast<uint32_t>(index[at] | (index[at + 1] << 8) | (index[at + 2] << 16) | (index[at + 3] << 24));
+    };
+    // The first child of a page: the link of the item its first slot names.
+    auto firstChild = [&](uint32_t page) { return get32(page + (index[page + 2] | (index[page + 3] << 8))); };
+    const uint32_t root = get32(4);
+    const uint32_t inner = firstChild(root);
+    const uint32_t leaf = firstChild(inner);
+    ASSERT_NE(inner, 0u);
+    ASSERT_NE(leaf, 0u);
+    ASSERT_EQ(firstChild(leaf), 0u) << "the tree has three levels";
+    const uint32_t named = GetParam() == TFreeListNames::Root ? root : GetParam() == TFreeListNames::InnerPage ? inner : leaf;
+    for (int i = 0; i < 4; ++i)
+        index[8 + i] = static_cast<uint8_t>(named >> (8 * i));  // the header's free-page field
     WriteWholeFile(indexPath, index);
 
     {
         auto indexed = OpenIndexed(tablePath, indexPath, kShared);
         TXbDBFNTX& table = *indexed->table;
-        EXPECT_NE(indexed->index->ValidateTree().find("free page"), std::string::npos);
+        EXPECT_NE(indexed->index->ValidateTree().find("free page " + std::to_string(named)), std::string::npos)
+            << indexed->index->ValidateTree();
         // Kept current without being the table's order.
         indexed->index->SetActive(false);
-        int refused = 0;
-        for (int i = 2000; i < 2030; ++i) {
+        // The append that needs a page names the free list; every later one is refused on the
+        // damaged index before its record is written.
+        int firstRefused = -1;
+        for (int i = kKeys; i < kKeys + kAppends; ++i) {
             try {
                 table.Append();
                 table.FieldByName("CODE")->SetAsString(codeOf(i));
                 table.Post();
+                EXPECT_EQ(firstRefused, -1) << "append " << i << " went through on a damaged index";
             } catch (const Exception& error) {
                 table.Cancel();
-                if (refused++ == 0) {
-                    EXPECT_NE(error.Message().find("is damaged (free page"), std::string::npos) << error.Message();
-                }
+                const std::string expected = firstRefused < 0 ? "is damaged (free page " + std::to_string(named) : "is damaged (";
+                EXPECT_NE(error.Message().find(expected), std::string::npos) << i << ": " << error.Message();
+                if (firstRefused < 0)
+                    firstRefused = i;
             }
         }
-        ASSERT_GT(refused, 0) << "every append went through";
+        ASSERT_GT(firstRefused, kKeys) << "no append went through before the split, or every append did";
         EXPECT_TRUE(indexed->index->Damaged());
 
-        // The records are all there, in record order.
+        // The records are all there, in record order: the one whose key could not be placed too
+        // (a record is written before its keys).
         const int records = table.RecordCount();
-        ASSERT_GE(records, 2000);
+        EXPECT_EQ(records, firstRefused + 1);
         table.First();
         for (int i = 0; i < records; ++i, table.Next())
             ASSERT_EQ(table.FieldByName("CODE")->AsString(), codeOf(i)) << i;
 
-        // A rebuild restores the index over every record.
+        // A rebuild restores the index over every record, and the refused appends go through.
         indexed->index->Reindex(true);
         EXPECT_FALSE(indexed->index->Damaged());
         int64_t keys = 0;
         EXPECT_EQ(indexed->index->ValidateTree(&keys), "");
         EXPECT_EQ(keys, records);
+        for (int i = records; i < kKeys + kAppends; ++i) {
+            table.Append();
+            table.FieldByName("CODE")->SetAsString(codeOf(i));
+            table.Post();
+        }
+        EXPECT_EQ(table.RecordCount(), kKeys + kAppends);
+        EXPECT_EQ(indexed->index->ValidateTree(&keys), "");
+        EXPECT_EQ(keys, kKeys + kAppends);
         items.clear();
-        for (int i = 0; i < records; ++i)
+        for (int i = 0; i < kKeys + kAppends; ++i)
             items.push_back({codeOf(i), static_cast<uint32_t>(i + 1)});
         SortNtxItems(items, false);
     }
@@ -515,6 +553,26 @@ TEST(NtxTableUpdate, AFreeListNamingALivePageIsReportedInsteadOfOverwritingTheTr
         EXPECT_TRUE(SameItems(Trimmed(dumped), Trimmed(items))) << dumped.size() << " dumped";
     }
 }
+
+const char* NameOfCase(TFreeListNames names)
+{
+    static const char* const caseNames[] = {"Root", "InnerPage", "Leaf"};
+    return caseNames[static_cast<int>(names)];
+}
+
+void PrintTo(TFreeListNames names, std::ostream* out)
+{
+    *out << NameOfCase(names);
+}
+
+std::string FreeListCaseName(const ::testing::TestParamInfo<TFreeListNames>& info)
+{
+    return NameOfCase(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, NtxFreeListNamingALivePage,
+                         ::testing::Values(TFreeListNames::Root, TFreeListNames::InnerPage, TFreeListNames::Leaf),
+                         FreeListCaseName);
 
 // A pack builds every open index anew: one that an update left damaged comes out sound.
 TEST(NtxTableUpdate, APackRebuildsADamagedIndex)

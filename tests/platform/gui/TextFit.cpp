@@ -4,12 +4,14 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiText.h"
+#include "platform/gui/GroupFrame.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <map>
 
 namespace {
 
@@ -269,11 +272,129 @@ void Walk(const QWidget* widget, const QWidget* window, std::vector<std::string>
     }
 }
 
+// Calls `visit` for every widget under `widget` that is no window of its own.
+template <class TVisit>
+void ForEachWidget(const QWidget* widget, const TVisit& visit)
+{
+    for (const QObject* child : widget->children()) {
+        const auto* childWidget = qobject_cast<const QWidget*>(child);
+        if (childWidget != nullptr && !childWidget->isWindow()) {
+            visit(childWidget);
+            ForEachWidget(childWidget, visit);
+        }
+    }
+}
+
+// The widgets that stand in the parent as controls: the controls' own widgets, and every widget
+// a group places inside its frame (the buttons of a radio group).
+bool StandsAsControl(const QWidget* widget)
+{
+    return OwnControl(widget) != nullptr || qobject_cast<const QGroupBox*>(widget->parentWidget()) != nullptr;
+}
+
+// The control's name, with the text of a widget its control places inside itself.
+std::string Described(const QWidget* widget)
+{
+    const QString text = OwnControl(widget) == nullptr ? ShownText(TextOf(widget)) : QString();
+    return NameOf(widget) + (text.isEmpty() ? std::string() : " '" + Utf8(text) + "'");
+}
+
+std::string Rect(const QRect& rect)
+{
+    return std::to_string(rect.width()) + "x" + std::to_string(rect.height()) + "+" + std::to_string(rect.x()) + "+" +
+           std::to_string(rect.y());
+}
+
+// Where the controls of a parent widget may lie, in the parent's coordinates.
+QRect ClientAreaOf(const QWidget* parent)
+{
+    if (const auto* group = dynamic_cast<const TGroupFrameWidget*>(parent)) {
+        return group->ContentsRect();
+    }
+    if (const auto* control = dynamic_cast<const TWinControl*>(TControl::FromWidget(parent));
+        control != nullptr && control->ClientWidget() == parent) {
+        return control->AlignRect();
+    }
+    return QRect(QPoint(0, 0), parent->size());
+}
+
 }  // namespace
 
 void AddDrawnTextPlacer(TDrawnTextPlacer placer)
 {
     Placers().push_back(std::move(placer));
+}
+
+std::vector<std::string> ControlsOutsideTheirParents(const TCustomForm& form)
+{
+    std::vector<std::string> faults;
+    const QWidget* window = form.Widget();
+    if (window == nullptr) {
+        return faults;
+    }
+    ForEachWidget(window, [&](const QWidget* widget) {
+        if (!StandsAsControl(widget) || HiddenByDesign(widget, window)) {
+            return;
+        }
+        const QWidget* parent = widget->parentWidget();
+        const QRect area = ClientAreaOf(parent);
+        if (!area.contains(widget->geometry())) {
+            faults.push_back(Described(widget) + " at " + Rect(widget->geometry()) + " reaches outside the client area " +
+                             Rect(area) + " of " + (parent == form.ClientWidget() ? form.Name() : NameOf(parent)));
+        }
+    });
+    return faults;
+}
+
+std::vector<std::string> ControlsOnGroupFrames(const TCustomForm& form)
+{
+    std::vector<std::string> faults;
+    const QWidget* window = form.Widget();
+    if (window == nullptr) {
+        return faults;
+    }
+    ForEachWidget(window, [&](const QWidget* widget) {
+        const auto* group = qobject_cast<const QGroupBox*>(widget);
+        if (group == nullptr || HiddenByDesign(group, window) || group->size().isEmpty()) {
+            return;
+        }
+        // The group alone: its background, frame and caption, none of its controls.
+        QImage image(group->size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        const_cast<QGroupBox*>(group)->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        // The background is the colour most of the group shows (a style may fill the inside of
+        // its frame with a shade of its own).
+        std::map<QRgb, int> colours;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                ++colours[image.pixel(x, y)];
+            }
+        }
+        const QRgb background =
+            std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+        for (const QObject* object : group->children()) {
+            const auto* control = qobject_cast<const QWidget*>(object);
+            if (control == nullptr || control->isWindow() || !StandsAsControl(control) || HiddenByDesign(control, window)) {
+                continue;
+            }
+            const QRect rect = control->geometry() & image.rect();
+            int drawn = 0;
+            QPoint first;
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                for (int x = rect.left(); x <= rect.right(); ++x) {
+                    if (image.pixel(x, y) != background && drawn++ == 0) {
+                        first = QPoint(x, y);
+                    }
+                }
+            }
+            if (drawn > 0) {
+                faults.push_back(Described(control) + " at " + Rect(control->geometry()) + " lies on " +
+                                 std::to_string(drawn) + " pixels of the frame or caption of " + NameOf(group) +
+                                 ", the first at " + std::to_string(first.x()) + "," + std::to_string(first.y()));
+            }
+        }
+    });
+    return faults;
 }
 
 std::vector<std::string> CutTexts(const TCustomForm& form)

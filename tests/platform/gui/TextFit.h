@@ -1,7 +1,7 @@
 #pragma once
-// The check that every text of a window shows whole at the window's size: each caption of a
-// label, button, check box, radio button, group box, tool button and page tab is measured with
-// the font it is drawn in against the control that holds it, and each such control must lie
+// The checks that every text and every control of a window shows whole at the window's size.
+// CutTexts: each caption of a label, button, check box, radio button, group box, tool button
+// and page tab is measured with the font it is drawn in against the control that holds it, and each such control must lie
 // inside every control around it and must not be covered by a sibling. Controls that paint
 // their own text are measured as they paint it (see TDrawnText). The texts must be drawn in
 // the DejaVu fonts the dependency script installs, so the measures are the user's.
@@ -41,3 +41,14 @@ using TDrawnTextPlacer = std::function<std::optional<TDrawnText>(TControl& contr
 // Adds a placer for the rest of the test program; a test program with the kit's controls
 // links tests/widgets/KitTextFit.cpp, which adds the kit's.
 void AddDrawnTextPlacer(TDrawnTextPlacer placer);
+
+// One line per control shown by design that does not lie whole inside the client area of the
+// control holding it: the form's client area (below its menu), the inside of a group's frame
+// below its caption (measured in the group's own font), the inside of a panel's bevels. The
+// buttons a radio group places itself count as its controls.
+std::vector<std::string> ControlsOutsideTheirParents(const TCustomForm& form);
+
+// One line per control inside a group box or radio group whose rectangle holds a pixel of the
+// group's frame or caption: each group is drawn alone (without its controls) and the rectangle
+// of every control shown in it must hold nothing but the group's background.
+std::vector<std::string> ControlsOnGroupFrames(const TCustomForm& form);
