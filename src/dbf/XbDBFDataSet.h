@@ -381,6 +381,7 @@ protected:
     // ---- writing records (XbDBFPost.cpp)
     void InternalAddRecord(TRecordBuffer buffer, bool append) override;
     void InternalPost() override;
+    bool PostedRecordKept() override;
     void InternalDeleteRecord() override;
     // Puts a just-written record image into the read-ahead window (after its last slot when
     // the record follows it, else as a window of its own) and makes it current.
@@ -701,6 +702,9 @@ protected:
     // size, so a writer killed before the close loses nothing, and the next open for writing
     // brings the count up to date.
     bool headerCountPending_ = false;
+    // The last append or post left the written record in the window's current slot and in the
+    // active buffer alike (FastPostRecord).
+    bool postedInPlace_ = false;
     bool headerLocked_ = false;
     bool lobLocked_ = false;
     bool fileLocked_ = false;

@@ -171,6 +171,43 @@ TEST(Post, PositionsOnTheWrittenRecordWithAndWithoutFastPost)
     }
 }
 
+// A fast post leaves the cursor on the written record when the table shows it; one the table
+// does not show (its filter rejects it, it is deleted and deleted records are hidden) is left
+// the way a refresh leaves it, for an append and an edit alike.
+TEST(Post, AFastPostOfARecordTheTableDoesNotShowMovesOff)
+{
+    TScratchFolder folder;
+    const std::string name = folder.File("t.dbf");
+    CreateNotesTable(name);
+    auto table = OpenTable(name, TOpenOptions{.SetDeleted = true});
+    for (int i = 1; i <= 3; ++i)
+        AppendNote(*table, "n" + std::to_string(i), i, "");
+    table->SetFilter("QTY<100");
+    table->SetFiltered(true);
+    AppendNote(*table, "shown", 50, "");
+    EXPECT_EQ(table->RecNo(), 4);
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), "shown");
+    AppendNote(*table, "hidden", 500, "");
+    EXPECT_EQ(table->RecNo(), 4);
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), "shown");
+
+    table->SetRecNo(2);
+    table->Edit();
+    table->FieldByName("QTY")->SetAsInteger(700);
+    table->Post();
+    EXPECT_EQ(table->RecNo(), 3);
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), "n3");
+
+    table->SetFiltered(false);
+    table->SetRecNo(1);
+    table->Edit();
+    table->ActiveBuffer()[0] = '*';
+    table->FieldByName("QTY")->SetAsInteger(1);
+    table->Post();
+    EXPECT_EQ(table->RecNo(), 2);
+    EXPECT_EQ(table->RecordCount(), 5);
+}
+
 TEST(Post, EncipheredRecordsRoundTrip)
 {
     TScratchFolder folder;
