@@ -323,6 +323,7 @@ public:
     // Writes a native value (null: the field's null form) into `record`; raises, leaving the
     // record unchanged, when the value does not fit the field. `field` names it in messages.
     void WriteFieldValue(const TXbFieldAccess& access, uint8_t* record, const void* value, const TField* field);
+    void WriteNumberField(const TXbFieldAccess& access, uint8_t* record, const void* value, const TField* field);
     // Versions whose 'I' fields are plain little-endian integers.
     bool AtLeastFoxPro() const noexcept
     {
