@@ -323,6 +323,7 @@ public:
     // Writes a native value (null: the field's null form) into `record`; raises, leaving the
     // record unchanged, when the value does not fit the field. `field` names it in messages.
     void WriteFieldValue(const TXbFieldAccess& access, uint8_t* record, const void* value, const TField* field);
+    void WriteNumberField(const TXbFieldAccess& access, uint8_t* record, const void* value, const TField* field);
     // Versions whose 'I' fields are plain little-endian integers.
     bool AtLeastFoxPro() const noexcept
     {
@@ -381,6 +382,7 @@ protected:
     // ---- writing records (XbDBFPost.cpp)
     void InternalAddRecord(TRecordBuffer buffer, bool append) override;
     void InternalPost() override;
+    bool PostedRecordKept() override;
     void InternalDeleteRecord() override;
     // Puts a just-written record image into the read-ahead window (after its last slot when
     // the record follows it, else as a window of its own) and makes it current.
@@ -701,6 +703,9 @@ protected:
     // size, so a writer killed before the close loses nothing, and the next open for writing
     // brings the count up to date.
     bool headerCountPending_ = false;
+    // The last append or post left the written record in the window's current slot and in the
+    // active buffer alike (FastPostRecord).
+    bool postedInPlace_ = false;
     bool headerLocked_ = false;
     bool lobLocked_ = false;
     bool fileLocked_ = false;

@@ -876,10 +876,72 @@ bool TXbSmartDBF::PutFieldText(TField& field, const char* text, size_t length, b
     return true;
 }
 
+// An N or F field's value as fixed-point text, right-aligned in the field.
+void TXbSmartDBF::WriteNumberField(const TXbFieldAccess& access, uint8_t* record, const void* value,
+                                   const TField* field)
+{
+    uint8_t* p = record + access.Offset;
+    const auto name = [&]() -> std::string {
+        return field != nullptr ? field->DisplayName() : (access.Def ? access.Def->Name() : "");
+    };
+    char text[400];
+    std::to_chars_result result{};
+    switch (access.DataType) {
+    case TFieldType::ftFloat: {
+        const double number = Load<double>(static_cast<const uint8_t*>(value));
+        if (!std::isfinite(number))
+            DatabaseErrorFmt(SFieldValueError, {name()});
+        result = FixedDecimals(text, text + sizeof text, number, access.Decimals);
+        break;
+    }
+    case TFieldType::ftLargeint: result = std::to_chars(text, text + sizeof text, Load<int64_t>(value)); break;
+    case TFieldType::ftSmallint: result = std::to_chars(text, text + sizeof text, Load<int16_t>(value)); break;
+    case TFieldType::ftWord: result = std::to_chars(text, text + sizeof text, Load<uint16_t>(value)); break;
+    default: result = std::to_chars(text, text + sizeof text, Load<int32_t>(value)); break;
+    }
+    if (result.ec != std::errc())
+        DatabaseErrorFmt(SFieldValueError, {name()});
+    std::string_view written(text, static_cast<size_t>(result.ptr - text));
+    // A negative number that rounds to zero is stored without its sign.
+    if (written.size() > 1 && written[0] == '-' && written.find_first_not_of("-0.") == std::string_view::npos)
+        written.remove_prefix(1);
+    if (written.size() > static_cast<size_t>(access.Length)) {
+        std::string low;
+        std::string high;
+        NumberFieldRange(access.Length, access.Decimals, low, high);
+        DatabaseErrorFmt(SFieldRangeError, {std::string(written), name(), low, high});
+    }
+    if (access.NullOffset >= 0)
+        record[access.NullOffset] &= static_cast<uint8_t>(~access.NullMask);
+    const size_t pad = static_cast<size_t>(access.Length) - written.size();
+    std::memset(p, ' ', pad);
+    std::memcpy(p + pad, written.data(), written.size());
+}
+
 void TXbSmartDBF::WriteFieldValue(const TXbFieldAccess& access, uint8_t* record, const void* value,
                                   const TField* field)
 {
     uint8_t* p = record + access.Offset;
+    // The kinds an append sets on every record (numbers, dates, logicals without a null flag),
+    // ahead of the general dispatch, in a few lines of code. A date the field refuses goes on
+    // to the general way, which raises.
+    if (value != nullptr) [[likely]] {
+        switch (access.FastKind) {
+        case 2:
+        case 3: WriteNumberField(access, record, value, field); return;
+        case 4:
+            if (access.Storage == 8 && FormatDate(Load<int32_t>(value), p))
+                return;
+            break;
+        case 5:
+            if (access.Storage == 1) {
+                p[0] = Load<int16_t>(value) != 0 ? 'T' : 'F';
+                return;
+            }
+            break;
+        default: break;
+        }
+    }
     const char type = access.Type;
     const bool visualFoxPro = dbfVersion_ == xBaseVersion::xVisualFoxPro;
     // The field's name is only wanted for an error message: built then, not on every write.
@@ -947,41 +1009,7 @@ void TXbSmartDBF::WriteFieldValue(const TXbFieldAccess& access, uint8_t* record,
             return;
         }
     case 'N':
-    case 'F': {
-        char text[400];
-        std::to_chars_result result{};
-        switch (access.DataType) {
-        case TFieldType::ftFloat: {
-            const double number = Load<double>(static_cast<const uint8_t*>(value));
-            if (!std::isfinite(number))
-                DatabaseErrorFmt(SFieldValueError, {name()});
-            result = FixedDecimals(text, text + sizeof text, number, access.Decimals);
-            break;
-        }
-        case TFieldType::ftLargeint: result = std::to_chars(text, text + sizeof text, Load<int64_t>(value)); break;
-        case TFieldType::ftSmallint: result = std::to_chars(text, text + sizeof text, Load<int16_t>(value)); break;
-        case TFieldType::ftWord: result = std::to_chars(text, text + sizeof text, Load<uint16_t>(value)); break;
-        default: result = std::to_chars(text, text + sizeof text, Load<int32_t>(value)); break;
-        }
-        if (result.ec != std::errc())
-            DatabaseErrorFmt(SFieldValueError, {name()});
-        std::string_view written(text, static_cast<size_t>(result.ptr - text));
-        // A negative number that rounds to zero is stored without its sign.
-        if (written.size() > 1 && written[0] == '-' && written.find_first_not_of("-0.") == std::string_view::npos)
-            written.remove_prefix(1);
-        if (written.size() > static_cast<size_t>(access.Length)) {
-            std::string low;
-            std::string high;
-            NumberFieldRange(access.Length, access.Decimals, low, high);
-            DatabaseErrorFmt(SFieldRangeError, {std::string(written), name(), low, high});
-        }
-        if (access.NullOffset >= 0)
-            record[access.NullOffset] &= static_cast<uint8_t>(~access.NullMask);
-        const size_t pad = static_cast<size_t>(access.Length) - written.size();
-        std::memset(p, ' ', pad);
-        std::memcpy(p + pad, written.data(), written.size());
-        return;
-    }
+    case 'F': WriteNumberField(access, record, value, field); return;
     case 'D':
         // The common width straight into the record (FormatDate writes nothing when it
         // refuses the date), other widths through the image.

@@ -314,6 +314,7 @@ void TXbSmartDBF::FillAutoIncrementFields(TRecordBuffer buffer)
 
 void TXbSmartDBF::InternalAddRecord(TRecordBuffer buffer, bool)
 {
+    postedInPlace_ = false;
     if (!open_ || buffer == nullptr)
         DatabaseError("TXbSmartDBF.InternalAddRecord: Table is not open.");
     TWriteLocks locks(*this);
@@ -389,6 +390,8 @@ void TXbSmartDBF::InternalAddRecord(TRecordBuffer buffer, bool)
     PlaceWrittenRecord(recNo, buffer);
     if (!FastPostRecord)
         PositionAfterPost(RecordToShowAfterPost(recNo, shownBy, shownKey));
+    else
+        postedInPlace_ = buffer == ActiveBuffer();
 }
 
 bool TXbSmartDBF::WriteHeaderImage()
@@ -417,6 +420,7 @@ void TXbSmartDBF::InternalPost()
 {
     if (!open_)
         DatabaseError("TXbSmartDBF.InternalPost: Table is not open.");
+    postedInPlace_ = false;
     TRecordBuffer buffer = ActiveBuffer();
     if (State() == TDataSetState::dsInsert) {
         InternalAddRecord(buffer, true);
@@ -428,6 +432,8 @@ void TXbSmartDBF::InternalPost()
         RewriteRecord(recNo, buffer);
         if (!FastPostRecord)
             PositionAfterPost(recNo);
+        else
+            postedInPlace_ = true;
         return;
     }
 
@@ -486,6 +492,22 @@ void TXbSmartDBF::InternalPost()
     PlaceWrittenRecord(recNo, buffer);
     if (!FastPostRecord)
         PositionAfterPost(RecordToShowAfterPost(recNo, shownBy, shownKey));
+    else
+        postedInPlace_ = true;
+}
+
+bool TXbSmartDBF::PostedRecordKept()
+{
+    // The window's current slot holds the posted image, record number and flags as the active
+    // buffer does; a fetch of the current record copies it back unless the record is not shown
+    // (a filter, a deleted record hidden, an index's key range) or calculated fields are
+    // computed on the way.
+    const bool kept = postedInPlace_;
+    postedInPlace_ = false;
+    if (!kept || CalcFieldsSize() > 0 || (Filtered() && (OnFilterRecord || FilterReady())))
+        return false;
+    const TRecordBuffer buffer = ActiveBuffer();
+    return !(setDeleted_ && buffer[0] == '*') && InKeyRange(buffer);
 }
 
 void TXbSmartDBF::InternalDeleteRecall(bool deleted)

@@ -2,6 +2,8 @@
 // table reads back.
 #include "XbDBFWriteSupport.h"
 
+#include "platform/db/DataSource.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <cstring>
@@ -168,6 +170,136 @@ TEST(Post, PositionsOnTheWrittenRecordWithAndWithoutFastPost)
         for (int i = 0; i < 198; ++i)
             table->Prior();
         EXPECT_EQ(table->RecNo(), 1);
+    }
+}
+
+// A fast post leaves the cursor on the written record when the table shows it; one the table
+// does not show (its filter rejects it, it is deleted and deleted records are hidden) is left
+// the way a refresh leaves it, for an append and an edit alike.
+TEST(Post, AFastPostOfARecordTheTableDoesNotShowMovesOff)
+{
+    TScratchFolder folder;
+    const std::string name = folder.File("t.dbf");
+    CreateNotesTable(name);
+    auto table = OpenTable(name, TOpenOptions{.SetDeleted = true});
+    for (int i = 1; i <= 3; ++i)
+        AppendNote(*table, "n" + std::to_string(i), i, "");
+    table->SetFilter("QTY<100");
+    table->SetFiltered(true);
+    AppendNote(*table, "shown", 50, "");
+    EXPECT_EQ(table->RecNo(), 4);
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), "shown");
+    AppendNote(*table, "hidden", 500, "");
+    EXPECT_EQ(table->RecNo(), 4);
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), "shown");
+
+    table->SetRecNo(2);
+    table->Edit();
+    table->FieldByName("QTY")->SetAsInteger(700);
+    table->Post();
+    EXPECT_EQ(table->RecNo(), 3);
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), "n3");
+
+    table->SetFiltered(false);
+    table->SetRecNo(1);
+    table->Edit();
+    table->ActiveBuffer()[0] = '*';
+    table->FieldByName("QTY")->SetAsInteger(1);
+    table->Post();
+    EXPECT_EQ(table->RecNo(), 2);
+    EXPECT_EQ(table->RecordCount(), 5);
+}
+
+// Appends the way the tracker's editors make them (fast posts, no data source, nothing to
+// validate, no required field) take the engine's quickest way; the general way (a data source
+// holding several records, a post that positions the cursor, an OnValidate handler on every
+// field, a required field) must write the same file, byte for byte, in a plain table and an OEM
+// table alike, over awkward values. A read-only field refuses the write either way.
+TEST(Post, AppendsTheQuickWayWriteTheSameFileAsTheGeneralWay)
+{
+    struct TValues {
+        std::string name;
+        int qty;
+        double price;
+        int year, month, day;
+    };
+    const TValues values[] = {
+        {"", 0, 0.0, 1, 1, 1},
+        {"ab", -1, 2.675, 4, 2, 29},
+        {"exactly8", 999999, -0.004, 1600, 2, 29},
+        {"longer than the field", -99999, 0.05, 1899, 12, 31},
+        {"\xC4rger \xFC", 7, -12.345, 1999, 12, 31},
+        {"x", 42, 1e6 / 3, 2026, 3, 5},
+        {"  padded", 123, -0.5, 9999, 12, 31},
+    };
+    for (const bool oem : {false, true}) {
+        SCOPED_TRACE(oem ? "OEM" : "ANSI");
+        std::vector<std::vector<uint8_t>> files;
+        for (const bool general : {false, true}) {
+            TScratchFolder folder;
+            const std::string name = folder.File("t.dbf");
+            {
+                TXbSmartDBF creator(nullptr);
+                creator.DBFFileName = name;
+                creator.SetDbfVersion(xBaseVersion::xBaseIII);
+                creator.DBFFieldDefs().Add("NAME", 'C', 8);
+                creator.DBFFieldDefs().Add("QTY", 'N', 6, 0);
+                creator.DBFFieldDefs().Add("PRICE", 'N', 10, 2);
+                creator.DBFFieldDefs().Add("BORN", 'D');
+                creator.DBFFieldDefs().Add("OK", 'L');
+                creator.DBFFieldDefs().Add("FIXED", 'C', 3);
+                creator.CreateTable();
+            }
+            TDataSource source(nullptr);
+            TDataLink link;
+            {
+                auto table = std::make_unique<TXbSmartDBF>(nullptr);
+                table->DBFFileName = name;
+                table->AccessMode().SetAccessMode(0x12);
+                table->SetLockProtocol(LockProtocolType::lpClipperLock);
+                table->FastPostRecord = !general;
+                table->SetSetDeleted(true);
+                table->TrimCType = true;
+                table->OEM = oem;
+                if (general) {
+                    source.SetDataSet(table.get());
+                    link.SetBufferCount(5);
+                    link.SetDataSource(&source);
+                }
+                table->Open();
+                int validated = 0;
+                if (general) {
+                    for (TField* field : table->Fields())
+                        field->OnValidate = [&validated](TField*) { ++validated; };
+                    table->FieldByName("QTY")->SetRequired(true);
+                }
+                TField& fixed = *table->FieldByName("FIXED");
+                fixed.SetReadOnly(true);
+                for (int round = 0; round < 3; ++round) {
+                    int i = 0;
+                    for (const TValues& v : values) {
+                        table->Append();
+                        table->FieldByName("NAME")->SetAsString(v.name);
+                        table->FieldByName("QTY")->SetAsInteger(v.qty);
+                        table->FieldByName("PRICE")->SetAsFloat(v.price);
+                        table->FieldByName("BORN")->SetAsDateTime(EncodeDate(v.year, v.month, v.day));
+                        table->FieldByName("OK")->SetAsBoolean((i++ + round) % 2 == 0);
+                        EXPECT_THROW(fixed.SetAsString("no"), EDatabaseError);
+                        table->Post();
+                        std::string stored = v.name.substr(0, 8);
+                        stored.erase(stored.find_last_not_of(' ') + 1);
+                        EXPECT_EQ(table->FieldByName("NAME")->AsString(), stored);
+                    }
+                }
+                EXPECT_EQ(validated, general ? 3 * 5 * 7 : 0);
+                EXPECT_EQ(table->RecordCount(), 21);
+                table->Close();
+                link.SetDataSource(nullptr);
+            }
+            files.push_back(ReadWholeFile(name));
+        }
+        ASSERT_EQ(files[0].size(), files[1].size());
+        EXPECT_TRUE(files[0] == files[1]);
     }
 }
 

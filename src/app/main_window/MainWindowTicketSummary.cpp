@@ -39,6 +39,19 @@ const Tmainfrm::TTicketSummary& Tmainfrm::ReadTicketSummary(const std::string& c
         TUniqueTexts values(summary->Values);
         const TField* completed = maindb->Fields().Fields(kTicketCompleted);
         const TField* product = maindb->Fields().Fields(kTicketProduct);
+        // The texts are read into strings kept from one ticket to the next (a text field's own
+        // read reuses their storage), not into a new string each.
+        const auto* productText = dynamic_cast<const TStringField*>(product);
+        const auto* valueText = dynamic_cast<const TStringField*>(valueField);
+        std::string name;
+        std::string text;
+        const auto read = [](const TField& field, const TStringField* asText, std::string& into) {
+            if (asText != nullptr) {
+                asText->GetValue(into);
+            } else {
+                into = field.AsString();
+            }
+        };
         int open = 0;
         // Tickets name few projects: a name met before in the same spelling was added then, and
         // is recognised without the list's lookup, which ignores letter case.
@@ -48,7 +61,7 @@ const Tmainfrm::TTicketSummary& Tmainfrm::ReadTicketSummary(const std::string& c
             if (!withProjects) {
                 return;
             }
-            const std::string name = product->AsString();
+            read(*product, productText, name);
             if (name.empty() || std::find(spellings.begin(), spellings.end(), name) != spellings.end()) {
                 return;
             }
@@ -65,7 +78,7 @@ const Tmainfrm::TTicketSummary& Tmainfrm::ReadTicketSummary(const std::string& c
                 ++open;
             }
             if (valueField != nullptr) {
-                const std::string text = valueField->AsString();
+                read(*valueField, valueText, text);
                 if (!text.empty()) {
                     values.Add(text);
                 }

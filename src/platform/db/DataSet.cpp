@@ -717,6 +717,7 @@ void TDataSet::Edit()
 
 void TDataSet::CheckRequiredFields()
 {
+    if (!fields_.AnyRequired()) return;
     for (TField* field : fields_) {
         if (field->Required() && !field->ReadOnly() && field->FieldKind() == TFieldKind::fkData && field->IsNull())
             DatabaseErrorFmt(SFieldRequired, {field->DisplayName()});
@@ -731,8 +732,15 @@ void TDataSet::Post()
     if (BeforePost) BeforePost(this);
     CheckRequiredFields();
     InternalPost();
+    const bool kept = PostedRecordKept();
     SetState(TDataSetState::dsBrowse);
-    Resync({});
+    if (kept && bufferCount_ == 1) {
+        // What the refresh would do: fetch the record the cursor stands on into the ring.
+        ActivateBuffers();
+        DataEvent(TDataEvent::deDataSetChange);
+    } else {
+        Resync({});
+    }
     if (AfterPost) AfterPost(this);
 }
 

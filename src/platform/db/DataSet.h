@@ -219,6 +219,10 @@ protected:
     virtual void InternalBlankRecord(TRecordBuffer buffer) = 0;
     virtual void InternalAddRecord(TRecordBuffer buffer, bool append) = 0;
     virtual void InternalPost() = 0;
+    // Asked once after each InternalPost: true when the active buffer already holds the posted
+    // record exactly as a refresh would fetch it, the cursor standing on it (a ring of one
+    // buffer then needs no refresh).
+    virtual bool PostedRecordKept() { return false; }
     virtual void InternalDeleteRecord() = 0;
     virtual void InternalBeginEdit() {}
     virtual void InternalInsert() {}

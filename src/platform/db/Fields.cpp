@@ -106,6 +106,12 @@ void TField::SetFieldName(const std::string& name)
     fieldName_ = name;
 }
 
+void TField::SetRequired(bool value)
+{
+    if (value != required_ && dataSet_ != nullptr) dataSet_->fields_.requiredCount_ += value ? 1 : -1;
+    required_ = value;
+}
+
 int TField::Index() const { return dataSet_ != nullptr ? dataSet_->fields_.IndexOf(this) : -1; }
 
 void TField::SetIndex(int index)
@@ -842,9 +848,15 @@ int TFields::IndexOf(const TField* field) const
     return it == fields_.end() ? -1 : static_cast<int>(it - fields_.begin());
 }
 
-void TFields::Add(TField* field) { fields_.push_back(field); }
+void TFields::Add(TField* field)
+{
+    fields_.push_back(field);
+    if (field->Required()) ++requiredCount_;
+}
 
 void TFields::Remove(TField* field)
 {
-    fields_.erase(std::remove(fields_.begin(), fields_.end(), field), fields_.end());
+    const auto end = std::remove(fields_.begin(), fields_.end(), field);
+    if (end != fields_.end() && field->Required()) requiredCount_ -= static_cast<int>(fields_.end() - end);
+    fields_.erase(end, fields_.end());
 }

@@ -146,7 +146,7 @@ public:
     bool ReadOnly() const noexcept { return readOnly_; }
     void SetReadOnly(bool value) { readOnly_ = value; }
     bool Required() const noexcept { return required_; }
-    void SetRequired(bool value) { required_ = value; }
+    void SetRequired(bool value);
     bool CanModify() const;
 
     // Value access. A null field reads as "", 0, false or day 0.
@@ -555,9 +555,14 @@ private:
     friend class TField;
     void Add(TField* field);
     void Remove(TField* field);
+    // Whether a post has required fields to check (TDataSet::CheckRequiredFields).
+    bool AnyRequired() const noexcept { return requiredCount_ > 0; }
 
     TDataSet* dataSet_;
     std::vector<TField*> fields_;
+    // How many of the fields are Required: kept by Add, Remove and TField::SetRequired, so that
+    // a post of a table without required fields does not visit every field.
+    int requiredCount_ = 0;
 };
 
 // The inline definitions of the field reads need the whole dataset class.

@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <QCheckBox>
+#include <QAbstractListModel>
 #include <QComboBox>
 #include "platform/gui/GroupFrame.h"
 
@@ -22,6 +23,7 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -64,6 +66,10 @@ QString LinesToQt(const TStrings& lines)
 
 bool TControlItems::OnlyAppendedOne() const
 {
+    if (!KeepShownTexts) {
+        // One change since the list was shown, and that one added the last item.
+        return ChangeCount() == shownChange_ + 1 && LastChangeAppended() && Count() == shownCount_ + 1;
+    }
     if (static_cast<size_t>(Count()) != Shown.size() + 1) {
         return false;
     }
@@ -77,11 +83,91 @@ bool TControlItems::OnlyAppendedOne() const
 
 void TControlItems::MarkShown()
 {
+    shownChange_ = ChangeCount();
+    shownCount_ = Count();
     Shown.clear();
-    for (int i = 0; i < Count(); ++i) {
-        Shown.push_back(Strings(i));
+    if (KeepShownTexts) {
+        for (int i = 0; i < Count(); ++i) {
+            Shown.push_back(Strings(i));
+        }
     }
 }
+
+// A combo box's items as its Qt model: the texts stay in the control's list and become Qt
+// strings only when the widget asks for one, so that a list of many items costs no copy to show.
+// The model tells the widget of the rows it knows of (all of them after a reset, one more after
+// an append); pictures set on items (Qt's decoration role) are kept until the next reset.
+class TComboItemsModel : public QAbstractListModel {
+public:
+    TComboItemsModel(const TStrings* items, QObject* parent) : QAbstractListModel(parent), items_(items) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : rows_;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || items_ == nullptr || index.row() >= rows_ || index.row() >= items_->Count()) {
+            return {};
+        }
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            return ToQString((*items_)[index.row()]);
+        }
+        if (role == Qt::DecorationRole) {
+            const auto found = decorations_.find(index.row());
+            return found != decorations_.end() ? found->second : QVariant();
+        }
+        return {};
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid() || index.row() >= rows_ || role != Qt::DecorationRole) {
+            return false;
+        }
+        decorations_[index.row()] = value;
+        emit dataChanged(index, index, {role});
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    // The whole list anew.
+    void Reset()
+    {
+        beginResetModel();
+        rows_ = items_ != nullptr ? items_->Count() : 0;
+        decorations_.clear();
+        endResetModel();
+    }
+
+    // One item added at the end of the list.
+    void Appended()
+    {
+        beginInsertRows(QModelIndex(), rows_, rows_);
+        ++rows_;
+        endInsertRows();
+    }
+
+    // The list is going away before the widget.
+    void Detach()
+    {
+        beginResetModel();
+        items_ = nullptr;
+        rows_ = 0;
+        decorations_.clear();
+        endResetModel();
+    }
+
+private:
+    const TStrings* items_;
+    int rows_ = 0;
+    std::map<int, QVariant> decorations_;
+};
 
 TControlItems::TControlItems()
 {
@@ -549,6 +635,9 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new QComboBox())
     SetTabStop(true);
     SetColor(clWindow);
     QComboBox* combo = ComboWidget();
+    items_.KeepShownTexts = false;
+    model_ = new TComboItemsModel(&items_, combo);
+    combo->setModel(model_);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaxVisibleItems(dropDownCount_);
@@ -585,6 +674,14 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new QComboBox())
     }
 }
 
+TComboBox::~TComboBox()
+{
+    // The model goes with the widget, which may outlive the item list by a moment.
+    if (ComboWidget() != nullptr) {
+        model_->Detach();
+    }
+}
+
 QComboBox* TComboBox::ComboWidget() const
 {
     return static_cast<QComboBox*>(Widget());
@@ -603,14 +700,9 @@ void TComboBox::SyncItems()
         itemIndex_ = -1;
     }
     if (items_.OnlyAppendedOne()) {
-        combo->addItem(ToQString(items_[items_.Count() - 1]));
+        model_->Appended();
     } else {
-        combo->clear();
-        QStringList list;
-        for (int i = 0; i < items_.Count(); ++i) {
-            list << ToQString(items_[i]);
-        }
-        combo->addItems(list);
+        model_->Reset();
     }
     items_.MarkShown();
     if (style_ == TComboBoxStyle::csDropDownList) {

@@ -30,11 +30,21 @@ class TControlItems : public TStringList {
 public:
     std::function<void()> Sync;
     TControlItems();
-    // What the widget shows now; lets a change that only appended one item be applied as such.
+    // What the widget shows now, kept unless KeepShownTexts is off (a widget that reads the texts
+    // from the list itself needs no copy of them).
     std::vector<std::string> Shown;
+    bool KeepShownTexts = true;
+    // The list differs from what the widget shows by one item appended at its end; lets that
+    // change be applied as such.
     bool OnlyAppendedOne() const;
     void MarkShown();
+
+private:
+    uint64_t shownChange_ = 0;
+    int shownCount_ = 0;
 };
+
+class TComboItemsModel;
 
 class TLabel : public TControl {
 public:
@@ -216,6 +226,7 @@ private:
 class TComboBox : public TWinControl {
 public:
     explicit TComboBox(TComponent* owner);
+    ~TComboBox() override;
     const char* ClassName() const noexcept override { return "TComboBox"; }
     TStrings& Items() noexcept { return items_; }
     int ItemIndex() const noexcept { return itemIndex_; }
@@ -246,6 +257,7 @@ private:
     void SyncItems();
     void Loaded() override;
     TControlItems items_;
+    TComboItemsModel* model_ = nullptr;  // owned by the widget
     int itemIndex_ = -1;
     int pendingIndex_ = -2;
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;

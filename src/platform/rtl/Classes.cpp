@@ -23,8 +23,10 @@ int TStrings::CompareStrings(const std::string& a, const std::string& b) const
     return caseSensitive_ ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
 }
 
-void TStrings::Changed()
+void TStrings::Changed(bool appended)
 {
+    ++changeCount_;
+    lastChangeAppended_ = appended;
     if (updateCount_ == 0 && OnChange) {
         OnChange(this);
     }
@@ -79,8 +81,9 @@ int TStrings::AddObject(const std::string& value, TObject* object)
 void TStrings::Insert(int index, const std::string& value)
 {
     CheckIndex(index, true);
+    const bool atEnd = index == Count();
     items_.insert(items_.begin() + index, Item{value, nullptr});
-    Changed();
+    Changed(atEnd);
 }
 
 void TStrings::Delete(int index)

@@ -1,6 +1,7 @@
 #pragma once
 // The root object class and string lists of the runtime layer.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +64,11 @@ public:
     void BeginUpdate() { ++updateCount_; }
     void EndUpdate();
     TNotifyEvent OnChange;
+    // Counts the changes of the texts (and the end of every update); whether the last of them
+    // added one text at the end. A control that shows the list tells from these what changed
+    // since it last showed it.
+    uint64_t ChangeCount() const noexcept { return changeCount_; }
+    bool LastChangeAppended() const noexcept { return lastChangeAppended_; }
 
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
@@ -77,8 +83,11 @@ protected:
     std::vector<Item> items_;
     bool caseSensitive_ = false;
     int updateCount_ = 0;
+    uint64_t changeCount_ = 0;
+    bool lastChangeAppended_ = false;
 
-    void Changed();
+    // After every change of the texts; `appended`: the change added one text at the end.
+    void Changed(bool appended = false);
     void CheckIndex(int index, bool allowEnd = false) const;
     bool SameText(const std::string& a, const std::string& b) const;
     int CompareStrings(const std::string& a, const std::string& b) const;

@@ -156,6 +156,35 @@ TEST(DataSetEdit, RequiredReadOnlyAndStateChecks)
     EXPECT_EQ(people->State(), TDataSetState::dsBrowse);
 }
 
+// A post checks the fields that are required at the time: one made required after it joined
+// the open dataset, none once it is no longer required, and a required field of the definitions
+// again after the fields were freed and made anew.
+TEST(DataSetEdit, PostChecksTheFieldsRequiredAtTheTime)
+{
+    auto people = MakePeople(0);
+    people->Open();
+    people->Fields()[1].SetRequired(true);
+    people->Append();
+    people->Fields()[0].SetAsInteger(1);
+    EXPECT_EQ(DatabaseErrorOf([&] { people->Post(); }), "Field 'NAME' must have a value");
+    people->Fields()[1].SetRequired(false);
+    people->Post();
+    EXPECT_EQ(people->StoredCount(), 1);
+
+    auto numbered = std::make_unique<TMemoryDataSet>(
+        nullptr, std::vector<MemoryFieldSpec>{{"ID", TFieldType::ftInteger, 0, true}, {"NAME", TFieldType::ftString, 10}});
+    numbered->Open();
+    numbered->Fields()[0].SetRequired(false);
+    numbered->Close();
+    numbered->Open();
+    numbered->Append();
+    numbered->Fields()[1].SetAsString("x");
+    EXPECT_EQ(DatabaseErrorOf([&] { numbered->Post(); }), "Field 'ID' must have a value");
+    numbered->Fields()[0].SetAsInteger(2);
+    numbered->Post();
+    EXPECT_EQ(numbered->StoredCount(), 1);
+}
+
 TEST(DataSetEdit, ValidateSeesTheNewValueAndCanRefuseIt)
 {
     auto people = MakePeople(1);

@@ -16,6 +16,8 @@
 #include <QDateTimeEdit>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -447,6 +449,64 @@ TEST_F(EventContract, TimerRunsOnlyWhileEnabled)
 }  // namespace
 
 namespace {
+
+// The combo box shows its item list as it is after every kind of change, keeps the item chosen
+// and the text shown, and keeps pictures set on its items while items are only appended.
+TEST(ItemLists, ComboShowsItsListAfterEveryChangeAndKeepsItsChoice)
+{
+    TestApplication();
+    TForm form(nullptr);
+    auto* combo = new TComboBox(&form);
+    QComboBox* widget = combo->ComboWidget();
+    TStrings& items = combo->Items();
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        QStringList shown;
+        for (int i = 0; i < widget->count(); ++i) {
+            shown << widget->itemText(i);
+        }
+        QStringList listed;
+        for (int i = 0; i < items.Count(); ++i) {
+            listed << QString::fromLatin1(items[i].c_str());
+        }
+        EXPECT_EQ(shown, listed);
+        EXPECT_EQ(widget->currentIndex(), combo->ItemIndex());
+        EXPECT_EQ(widget->currentText().toStdString(), combo->Text());
+    };
+    items.Add("one");
+    items.Add("two");
+    check("appended one at a time");
+    combo->SetItemIndex(1);
+    QPixmap picture(8, 8);
+    picture.fill(Qt::red);
+    widget->setItemIcon(0, QIcon(picture));
+    items.Add("three");
+    check("appended after a choice");
+    EXPECT_EQ(combo->Text(), "two");
+    EXPECT_FALSE(widget->itemIcon(0).isNull());
+    items.BeginUpdate();
+    items.Add("four");
+    items.Add("five");
+    items.EndUpdate();
+    check("appended in one update");
+    items.Insert(0, "zero");
+    check("inserted in front");
+    EXPECT_TRUE(widget->itemIcon(1).isNull());
+    items.SetStrings(2, "TWO");
+    check("changed");
+    items.Delete(0);
+    items.Add("six");
+    check("deleted, then appended");
+    combo->SetText("typed");
+    items.Add("seven");
+    check("appended while a text of its own is shown");
+    EXPECT_EQ(combo->Text(), "typed");
+    combo->SetItemIndex(items.Count() - 1);
+    items.Clear();
+    check("cleared");
+    EXPECT_EQ(combo->ItemIndex(), -1);
+    delete combo;
+}
 
 TEST(ItemLists, WidgetsFollowEveryKindOfChangeAndCheckMarksStayWithTheirItems)
 {
