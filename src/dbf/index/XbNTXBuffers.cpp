@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -274,7 +275,15 @@ void TXbNTXBuffers::Clear() noexcept
     // the entries of the blocks that go are emptied.
     for (const std::unique_ptr<TXbNTXBuffer>& block : blocks_)
         SetCachedBlock(block->StartOffset(), nullptr);
-    blocks_.clear();
+    // The memory manager keeps its blocks in a table sorted by address and closes the gap each
+    // release leaves. Released from the highest address down, each gap lies near the end of that
+    // table, instead of most of the table moving once for every block.
+    std::sort(blocks_.begin(), blocks_.end(),
+              [](const std::unique_ptr<TXbNTXBuffer>& a, const std::unique_ptr<TXbNTXBuffer>& b) {
+                  return std::less<const uint8_t*>()(a->Memory(), b->Memory());
+              });
+    while (!blocks_.empty())
+        blocks_.pop_back();
     ++generation_;
     ++moves_;
 }

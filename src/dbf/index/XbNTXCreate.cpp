@@ -76,6 +76,33 @@ std::string FolderOf(const std::string& fileName)
     return folder;
 }
 
+// The offset in the record of a key that is one character field taken whole (-1 for any other
+// key). The evaluator gives such a key as the field's bytes, blanks kept, translated from the
+// OEM code page when the table is OEM: nothing is cut or padded, since the field is as long as
+// the key. Its hash is its first four bytes (fewer for a shorter field), read big-endian.
+int PlainFieldKeyOffset(const TXbDBFExprParser& parser, const TXbSmartDBF& table, int keySize)
+{
+    const TXbExprNode* root = parser.Root();
+    if (root == nullptr || root->Kind != TXbExprNodeKind::nkField || root->Field < 0 || parser.PartialKey())
+        return -1;
+    const std::vector<TXbFieldAccess>& fields = table.FieldAccess();
+    if (static_cast<size_t>(root->Field) >= fields.size())
+        return -1;
+    const TXbFieldAccess& field = fields[static_cast<size_t>(root->Field)];
+    if (field.Type != 'C' || field.DataType != TFieldType::ftString || field.NullOffset >= 0 ||
+        field.Length != keySize || field.Offset < 0 || field.Offset + field.Length > table.RecordSize())
+        return -1;
+    return field.Offset;
+}
+
+int32_t PlainKeyHash(const uint8_t* key, int keySize) noexcept
+{
+    uint32_t number = 0;
+    for (int i = 0; i < std::min(keySize, 4); ++i)
+        number = (number << 8) | key[i];
+    return static_cast<int32_t>(number);
+}
+
 }  // namespace
 
 void NTXPlaceNewFile(TXbDBFIndexBag& bag, const std::string& newFile, const std::string& operation)
@@ -285,6 +312,13 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
             source != nullptr ? source->Records : static_cast<uint32_t>(std::max(0, table->CountRecords()));
         TProxyStream& tableStream = source != nullptr ? *source->Stream : table->TableStream();
         std::string key;
+        // A key that is one character field is copied from the record, with what the evaluator
+        // and StoredKey would do to it.
+        const int keyOffset =
+            index_.OnEvaluteKey || !scan.KeyParser ? -1 : PlainFieldKeyOffset(*scan.KeyParser, *table, keySize);
+        const bool fromOem = table->OEM;
+        const bool toOem = fromOem && index_.KeyTranslate;
+        std::vector<char> plainKey(static_cast<size_t>(keySize));
         uint32_t recNo = 0;
         while (recNo < records) {
             const uint32_t wanted = std::min<uint32_t>(static_cast<uint32_t>(perChunk), records - recNo);
@@ -310,6 +344,21 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
                     }
                     if (!accepted)
                         continue;
+                }
+                if (keyOffset >= 0) {
+                    const uint8_t* text = record + keyOffset;
+                    if (!fromOem) {
+                        scan.LastHash = PlainKeyHash(text, keySize);
+                        collect(scan, text, recNo);
+                        continue;
+                    }
+                    std::memcpy(plainKey.data(), text, plainKey.size());
+                    OemToAnsiBuff(plainKey.data(), plainKey.size());
+                    scan.LastHash = PlainKeyHash(reinterpret_cast<const uint8_t*>(plainKey.data()), keySize);
+                    if (toOem)
+                        AnsiToOemBuff(plainKey.data(), plainKey.size());
+                    collect(scan, reinterpret_cast<const uint8_t*>(plainKey.data()), recNo);
+                    continue;
                 }
                 if (index_.OnEvaluteKey) {
                     key.clear();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -99,12 +100,16 @@ const TMethod kMethods[] = {
 // A table component on the table file, open, with one index (not yet built) on `indexFile`.
 class TBuildTable {
 public:
-    TBuildTable(const std::string& tableFile, const std::string& indexFile, const std::string& keyExpression)
+    // `beforeOpen` sets up the table component before it opens (OEM, cipher).
+    TBuildTable(const std::string& tableFile, const std::string& indexFile, const std::string& keyExpression,
+                const std::function<void(TXbDBFNTX&)>& beforeOpen = {})
         : table(std::make_unique<TXbDBFNTX>(nullptr))
     {
         RegisterDBFIndexClasses();
         table->DBFFileName = tableFile;
         table->AccessMode().SetAccessMode(TAccessMode::kOpenReadWrite | TAccessMode::kShareExclusive);
+        if (beforeOpen)
+            beforeOpen(*table);
         table->Open();
         index = static_cast<TXbNTXIndex*>(table->Indexes().Add());
         index->SetNTXFileName(indexFile);
@@ -596,4 +601,118 @@ TEST(XbNTXCreate, CreateNowAndReindexBuildTheIndexAgain)
     build.index->Reindex(true);
     check("Reindex");
     EXPECT_TRUE(build.index->Active());
+}
+
+// A key that is one character field is read straight from the record, and plain byte order is
+// sorted by the builds' own short ways. Every build must give the file the general way gives:
+// the same field through an expression the evaluator works out (IIF, which passes the field's
+// key and hash on), compared by a caller's comparison that orders as plain bytes do. The names
+// carry bytes the OEM translation changes (some of them not back), zero bytes, duplicates and
+// deleted records; the table is read through a cipher in one case; the insertion build runs
+// many batches.
+TEST(XbNTXCreate, ShortWaysGiveTheFilesOfTheGeneralWay)
+{
+    using namespace std::string_literals;
+    auto makeTable = [](bool zeroBytes) {
+        const std::string pieces[] = {"Ab", "ab", "\xC4", "\xE4", "\x81", "\xB0", zeroBytes ? "\0"s : "Q"s, "z", "\xFC", " ",
+                                      "K1", "\xDB"};
+        TTestTable table({{"AMOUNT", 'N', 7}, {"NAME", 'C', 12}});
+        uint32_t state = 17;
+        for (int i = 0; i < 2500; ++i) {
+            std::string name;
+            for (int part = 0; part < 5; ++part) {
+                state = state * 1103515245u + 12345u;
+                name += pieces[(state >> 16) % std::size(pieces)];
+            }
+            table.Add({std::to_string(static_cast<int>(state >> 20) % 2000 - 1000), name}, i % 13 == 4);
+        }
+        return table;
+    };
+    // Records enciphered with their record numbers, index pages with their offsets.
+    auto transform = [](TObject*, uint32_t context, void* buffer, int32_t size) {
+        for (int32_t i = 0; i < size; ++i)
+            static_cast<uint8_t*>(buffer)[i] ^= static_cast<uint8_t>(0x35 + context % 97 + i % 5);
+    };
+    auto plainCompare = [](TIndex*, const char* a, const char* b, int length, int& result) {
+        result = 0;
+        for (int i = 0; i < length && result == 0; ++i) {
+            result = static_cast<uint8_t>(a[i]) - static_cast<uint8_t>(b[i]);
+            if (a[i] == 0)
+                break;
+        }
+    };
+    struct TCase {
+        const char* Name;
+        bool Unique;
+        bool Descend;
+        bool Oem;
+        bool KeyTranslate;
+        const char* ForExpression;
+        bool Cipher;
+        TXbCollationTypes Collation;
+        // Hash buckets of the tree sorters: sound only for keys whose hash bytes order as the
+        // comparison does (no zero byte, no OEM translation in between).
+        TXbHashTypeForTreeSorters Buckets = TXbHashTypeForTreeSorters::httsDefault;
+    };
+    const TCase cases[] = {
+        {"plain", false, false, false, true, "", false, TXbCollationTypes::cltNone},
+        {"unique descending", true, true, false, true, "", false, TXbCollationTypes::cltNone},
+        {"OEM", false, false, true, true, "", false, TXbCollationTypes::cltNone},
+        {"OEM kept as read", true, false, true, false, "", false, TXbCollationTypes::cltNone},
+        {"FOR condition, descending", false, true, false, true, "AMOUNT > -300", false, TXbCollationTypes::cltNone},
+        {"enciphered", false, false, false, true, "", true, TXbCollationTypes::cltNone},
+        {"German collation", false, false, true, true, "", false, TXbCollationTypes::cltGermanCollation},
+        {"buckets by key hash", false, true, false, true, "", false, TXbCollationTypes::cltNone,
+         TXbHashTypeForTreeSorters::htts16},
+    };
+    for (const TCase& testCase : cases) {
+        const bool hashed = testCase.Buckets != TXbHashTypeForTreeSorters::httsDefault;
+        const TTestTable table = makeTable(!hashed);
+        std::vector<uint8_t> bytes = table.Bytes();
+        for (uint32_t recNo = 1; recNo <= 2500 && testCase.Cipher; ++recNo)
+            transform(nullptr, recNo, bytes.data() + table.HeaderSize() + (recNo - 1) * table.RecordSize(),
+                      table.RecordSize());
+        TScratchFolder folder;
+        const std::string tablePath = folder.File("t.dbf");
+        WriteWholeFile(tablePath, bytes);
+        for (const TMethod& method : kMethods) {
+            if (testCase.Unique && method.Sorter == &XbQuickSorterClass)
+                continue;
+            std::vector<uint8_t> files[2];
+            for (int general = 0; general < 2; ++general) {
+                const std::string indexPath = folder.File(std::string(general ? "g" : "s") + method.Name + ".ntx");
+                TBuildTable build(tablePath, indexPath, general ? "IIF(.T., NAME, NAME)" : "NAME", [&](TXbDBFNTX& dbf) {
+                    dbf.OEM = testCase.Oem;
+                    if (testCase.Cipher) {
+                        dbf.Crypt().OnEncrypt = transform;
+                        dbf.Crypt().OnDecrypt = transform;
+                        dbf.Crypt().SetActive(true);
+                    }
+                });
+                build.index->KeyTranslate = testCase.KeyTranslate;
+                build.index->SetUnique(testCase.Unique);
+                build.index->SetDesc(testCase.Descend);
+                build.index->SetForExpresion(testCase.ForExpression);
+                build.index->Collation().CollationType = testCase.Collation;
+                build.index->HashTypeForTreeSorters = testCase.Buckets;
+                // The trie takes no caller's comparison, nor do hash buckets (one bucket then):
+                // the key through IIF is their general way.
+                if (general && testCase.Collation == TXbCollationTypes::cltNone && !hashed &&
+                    method.Sorter != &XbTrieTreeSorterClass)
+                    build.index->OnCompareKeys = plainCompare;
+                build.Build(method);
+                EXPECT_EQ("", build.index->ValidateTree()) << testCase.Name << " " << method.Name;
+                build.table->Close();
+                files[general] = ReadWholeFile(indexPath);
+            }
+            // The key expression in the header is the one difference.
+            EXPECT_GT(files[1].size(), 8u * 1024) << testCase.Name << " " << method.Name;
+            if (files[0].size() != files[1].size()) {
+                ADD_FAILURE() << testCase.Name << " " << method.Name << ": the short way's file has another size";
+                continue;
+            }
+            std::copy(files[1].begin() + 22, files[1].begin() + 278, files[0].begin() + 22);
+            EXPECT_TRUE(files[0] == files[1]) << testCase.Name << " " << method.Name << ": the short way differs";
+        }
+    }
 }
