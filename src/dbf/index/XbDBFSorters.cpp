@@ -20,6 +20,9 @@ TXbSorterAbstract::TXbSorterAbstract(const TXbSorterSettings& settings)
     : settings_(settings), keySize_(settings.KeySize), capacity_(settings.Capacity), unique_(settings.Unique),
       orderedBuckets_(settings.OrderedBuckets)
 {
+    plainOrder_ = settings.KeyOrder == TXbSorterKeyOrder::Plain           ? 1
+                  : settings.KeyOrder == TXbSorterKeyOrder::PlainDescending ? -1
+                                                                            : 0;
     if (keySize_ < 1 || keySize_ > kXbSorterMaxKeySize)
         throw Exception("TXbSorterAbstract.Create: Key size " + std::to_string(keySize_) +
                         " is outside 1 to " + std::to_string(kXbSorterMaxKeySize) + "!");
@@ -153,24 +156,11 @@ bool TXbSorterAbstract::NextSortItem()
     return position_ >= count_;
 }
 
-int TXbSorterAbstract::CompareKeys(const uint8_t* key1, const uint8_t* key2) const
+int TXbSorterAbstract::CompareKeysByMethod(const uint8_t* key1, const uint8_t* key2) const
 {
     if (settings_.KeyCompareMethod)
         return settings_.KeyCompareMethod(key1, key2, keySize_);
     return std::memcmp(key1, key2, keySize_);
-}
-
-int TXbSorterAbstract::CompareParts(const uint8_t* key1, uint32_t recNo1, const uint8_t* key2, uint32_t recNo2,
-                                    int& keyResult) const
-{
-    keyResult = CompareKeys(key1, key2);
-    if (keyResult != 0)
-        return keyResult;
-    if (recNo1 == recNo2)
-        return 0;
-    if (settings_.RecordCompareMethod)
-        return settings_.RecordCompareMethod(recNo1, recNo2);
-    return recNo1 < recNo2 ? -1 : 1;
 }
 
 int TXbSorterAbstract::CompareChars(uint8_t char1, uint8_t char2) const

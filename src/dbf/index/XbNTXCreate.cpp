@@ -270,13 +270,7 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
         };
     } else {
         scan.Compare = [keySize, descend](const uint8_t* a, const uint8_t* b) {
-            for (int i = 0; i < keySize; ++i) {
-                if (a[i] != b[i])
-                    return descend ? static_cast<int>(b[i]) - a[i] : static_cast<int>(a[i]) - b[i];
-                if (a[i] == 0)
-                    break;
-            }
-            return 0;
+            return descend ? XbPlainKeyCompare(b, a, keySize) : XbPlainKeyCompare(a, b, keySize);
         };
         if (descend)
             scan.CharCompare = [](uint8_t a, uint8_t b) { return static_cast<int>(b) - static_cast<int>(a); };
@@ -447,19 +441,6 @@ private:
     bool hasPrevious_ = false;
 };
 
-// The plain order of stored keys: by bytes, up to the first byte where they differ or a zero
-// byte both share (what follows it does not count).
-inline int PlainKeyCompare(const uint8_t* a, const uint8_t* b, int keySize) noexcept
-{
-    for (int i = 0; i < keySize; ++i) {
-        if (a[i] != b[i])
-            return static_cast<int>(a[i]) - b[i];
-        if (a[i] == 0)
-            break;
-    }
-    return 0;
-}
-
 // Runs `body` with the build's comparison of two stored keys in a form the compiler can inline
 // into the loops that call it millions of times: the plain order either way as a plain
 // function, collations and the caller's comparison through the build's own.
@@ -467,9 +448,9 @@ template <class Body>
 void WithKeyCompare(const TXbNTXKeyCompare& compare, bool plain, bool descend, int keySize, Body&& body)
 {
     if (plain && !descend)
-        body([keySize](const uint8_t* a, const uint8_t* b) { return PlainKeyCompare(a, b, keySize); });
+        body([keySize](const uint8_t* a, const uint8_t* b) { return XbPlainKeyCompare(a, b, keySize); });
     else if (plain)
-        body([keySize](const uint8_t* a, const uint8_t* b) { return PlainKeyCompare(b, a, keySize); });
+        body([keySize](const uint8_t* a, const uint8_t* b) { return XbPlainKeyCompare(b, a, keySize); });
     else
         body([&compare](const uint8_t* a, const uint8_t* b) { return compare(a, b); });
 }
@@ -492,6 +473,8 @@ TXbSorterSettings TXbNTXIndexBuilder::SorterSettings(TScan& scan, uint32_t capac
     };
     settings.CharCompareMethod = scan.CharCompare;
     settings.KeysEndAtZero = !scan.CallerCompare && !scan.Weighted;
+    if (settings.KeysEndAtZero)
+        settings.KeyOrder = scan.Header.Descend ? TXbSorterKeyOrder::PlainDescending : TXbSorterKeyOrder::Plain;
     if (!scan.CallerCompare) {
         // Four bytes (or their weights) as the comparison reads them: past a zero byte the plain
         // comparison stops, so those bytes count as zero; a descending index reverses the order.
@@ -831,41 +814,36 @@ void TXbNTXIndexBuilder::CreateIndex(bool activate, int bufferBytes)
             bag->SetIndexFileName(savedFileName);
         redirected = false;
     };
+    std::unique_ptr<TXbNTXSortedInserter> inserter;
     // Inserts the sorted batch into the tree; under Unique a key the tree holds already is left out.
     auto drain = [&](TScan& scan) {
         sorter->Sort();
-        std::string stored(static_cast<size_t>(scan.Header.KeySize), ' ');
-        // The sort array holds the batch in the walk's order. The leaf of the key 2 x
-        // kInsertLookahead places ahead is found (its cache entry asked for), and the page of the
-        // one kInsertLookahead places ahead asked for, while this one goes in: the leaves of
-        // sorted keys lie all over the tree, and the waits for memory then overlap.
-        // The key then goes straight into that leaf when it still lies among the keys of the
-        // leaf's parent.
-        std::array<uint32_t, 2 * kInsertLookahead> leaves{};
-        std::array<uint32_t, 2 * kInsertLookahead> parents{};
         const int32_t sorted = sorter->Count();
-        int32_t position = 0;
-        auto locate = [&](int32_t at) {
-            const uint8_t* ahead = sorter->GetPSortItem(static_cast<int32_t>(sorter->GetSortArray(at)));
-            const size_t ring = static_cast<size_t>(at % (2 * kInsertLookahead));
-            leaves[ring] = index_.LocateInsertionLeaf(reinterpret_cast<const char*>(ahead + 8), XbSortItemRecNo(ahead),
-                                                      parents[ring]);
+        std::string stored;
+        if (!inserter)
+            inserter = std::make_unique<TXbNTXSortedInserter>(index_);
+        // The leaf of the key kInsertLookahead places ahead is asked for while this one goes
+        // in: the leaves of sorted keys lie all over the tree, and the waits for memory then
+        // overlap.
+        auto ahead = [&](int32_t at) {
+            const uint8_t* item = sorter->GetPSortItem(static_cast<int32_t>(sorter->GetSortArray(at)));
+            inserter->Ahead(item + 8, XbSortItemRecNo(item));
         };
-        for (int32_t at = 0; at < std::min(sorted, 2 * kInsertLookahead); ++at)
-            locate(at);
+        for (int32_t at = 0; at < std::min(sorted, kInsertLookahead); ++at)
+            ahead(at);
+        int32_t position = 0;
         for (bool end = sorter->FirstSortItem(); !end; end = sorter->NextSortItem(), ++position) {
-            const size_t here = static_cast<size_t>(position % (2 * kInsertLookahead));
-            const uint32_t leaf = position < sorted ? leaves[here] : 0;
-            const uint32_t parent = position < sorted ? parents[here] : 0;
             if (position + kInsertLookahead < sorted)
-                index_.PrefetchPage(leaves[static_cast<size_t>((position + kInsertLookahead) % (2 * kInsertLookahead))]);
-            if (position + 2 * kInsertLookahead < sorted)
-                locate(position + 2 * kInsertLookahead);
+                ahead(position + kInsertLookahead);
             const uint8_t* current = sorter->CurrentSortItem();
-            stored.assign(reinterpret_cast<const char*>(current + 8), stored.size());
-            if (scan.Header.Unique && index_.FindExact(stored, false))
-                continue;
-            index_.AddItemUnder(leaf, parent, stored, XbSortItemRecNo(current));
+            if (scan.Header.Unique) {
+                stored.assign(reinterpret_cast<const char*>(current + 8), static_cast<size_t>(scan.Header.KeySize));
+                if (index_.FindExact(stored, false)) {
+                    inserter->Skip();
+                    continue;
+                }
+            }
+            inserter->Insert(current + 8, XbSortItemRecNo(current));
         }
         sorter->Clear();
     };

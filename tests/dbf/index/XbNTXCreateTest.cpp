@@ -269,49 +269,120 @@ TEST(XbNTXCreate, SortersAgreeWithWholeKeyComparisonsUnderCollationsAndZeroBytes
 }
 
 // The batch build inserts every sorted batch into the tree key by key: its pages are the ones
-// that adding the keys of each batch, sorted, one at a time to an empty index gives.
+// that adding the keys of each batch, sorted, one at a time to an empty index gives. The cases
+// take the batch insertion's short ways to the leaves through trees of three to six levels
+// whose leaves, parents and root split under it, descending and unique indexes, keys shorter
+// than eight bytes with zero bytes in them, and a caller's comparison.
 TEST(XbNTXCreate, BatchBuildGivesThePagesOfSingleInsertionsOfEachSortedBatch)
 {
-    const std::vector<TRow> rows = MakeRows(3000, 11);
-    constexpr size_t kBatch = 40;
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("people.dbf");
-    WriteWholeFile(tablePath, TableOf(rows));
-    const std::string batchPath = folder.File("batch.ntx");
-    {
-        TBuildTable build(tablePath, batchPath, "NAME");
-        build.Build(kMethods[std::size(kMethods) - 1]);
-        build.table->Close();
-    }
-    const std::string singlePath = folder.File("single.ntx");
-    TNtxOptions options;
-    options.KeySize = 12;
-    options.KeyExpression = "NAME";
-    WriteWholeFile(singlePath, BuildNtx(options, {}));
-    {
-        TIndexedTable single(tablePath, singlePath, TAccessMode::kShareExclusive | TAccessMode::kOpenReadWrite);
-        single.Open();
-        for (size_t first = 0; first < rows.size(); first += kBatch) {
-            std::vector<TNtxItem> batch;
-            for (size_t i = first; i < std::min(rows.size(), first + kBatch); ++i) {
-                std::string key = rows[i].Name;
-                key.resize(12, ' ');
-                batch.push_back({key, static_cast<uint32_t>(i + 1)});
+    using namespace std::string_literals;
+    struct TCase {
+        const char* Name;
+        int Rows;
+        int KeySize;
+        size_t Batch;
+        bool Descend;
+        bool Unique;
+        bool FirstThreeBytes;  // the caller's comparison: the first three bytes only
+        bool ZeroBytes;
+    };
+    const TCase cases[] = {
+        {"names", 3000, 12, 40, false, false, false, false},
+        {"names, descending and unique", 3000, 12, 40, true, true, false, false},
+        {"names, unique", 3000, 12, 40, false, true, false, false},
+        {"short keys with zero bytes", 20000, 5, 700, false, false, false, true},
+        {"short keys, descending", 20000, 5, 2000, true, false, false, true},
+        {"caller's comparison", 3000, 12, 90, false, false, true, false},
+        {"long keys, a tree of six levels", 6000, 60, 300, false, false, false, false},
+    };
+    const std::string pieces[] = {"A", "B", "\0"s, "z", "\xE4", "7"};
+    for (const TCase& testCase : cases) {
+        std::vector<std::string> keys;
+        if (testCase.ZeroBytes) {
+            uint32_t state = 23;
+            for (int i = 0; i < testCase.Rows; ++i) {
+                std::string key;
+                for (int part = 0; part < testCase.KeySize; ++part) {
+                    state = state * 1103515245u + 12345u;
+                    key += pieces[(state >> 16) % std::size(pieces)];
+                }
+                keys.push_back(key);
             }
-            std::stable_sort(batch.begin(), batch.end(),
-                             [](const TNtxItem& a, const TNtxItem& b) { return a.Key < b.Key; });
-            for (const TNtxItem& item : batch)
-                ASSERT_TRUE(single.index->AddKey(item.Key, item.RecNo));
+        } else {
+            for (const TRow& row : MakeRows(testCase.Rows, 11))
+                keys.push_back(row.Name);
         }
-        single.table->Close();
+        for (std::string& key : keys)
+            key.resize(static_cast<size_t>(testCase.KeySize), ' ');
+        TTestTable table({{"NAME", 'C', testCase.KeySize}});
+        for (size_t i = 0; i < keys.size(); ++i)
+            table.Add({keys[i]}, i % 17 == 5);
+        auto firstThree = [](TIndex*, const char* a, const char* b, int, int& result) { result = std::memcmp(a, b, 3); };
+        TScratchFolder folder;
+        const std::string tablePath = folder.File("people.dbf");
+        WriteWholeFile(tablePath, table.Bytes());
+        const std::string batchPath = folder.File("batch.ntx");
+        {
+            TBuildTable build(tablePath, batchPath, "NAME");
+            build.index->SetDesc(testCase.Descend);
+            build.index->SetUnique(testCase.Unique);
+            if (testCase.FirstThreeBytes)
+                build.index->OnCompareKeys = firstThree;
+            build.index->CreateIndex(false, static_cast<int>(testCase.Batch) * (testCase.KeySize + 8));
+            EXPECT_EQ("", build.index->ValidateTree()) << testCase.Name;
+            build.table->Close();
+        }
+        const std::string singlePath = folder.File("single.ntx");
+        TNtxOptions options;
+        options.KeySize = testCase.KeySize;
+        options.KeyExpression = "NAME";
+        options.Descend = testCase.Descend;
+        options.Unique = testCase.Unique;
+        WriteWholeFile(singlePath, BuildNtx(options, {}));
+        {
+            TIndexedTable single(tablePath, singlePath, TAccessMode::kShareExclusive | TAccessMode::kOpenReadWrite);
+            if (testCase.FirstThreeBytes)
+                single.index->OnCompareKeys = firstThree;
+            single.Open();
+            TXbNTXIndex& index = *single.index;
+            const int keySize = testCase.KeySize;
+            // A batch is full when it holds Batch keys; under Unique a key equal to one it holds
+            // already is left out and does not count.
+            std::vector<TNtxItem> batch;
+            auto insertBatch = [&] {
+                // The index's own order; equal keys by record number.
+                std::stable_sort(batch.begin(), batch.end(), [&](const TNtxItem& a, const TNtxItem& b) {
+                    return index.CompareKeys(a.Key.data(), b.Key.data(), keySize) < 0;
+                });
+                for (const TNtxItem& item : batch) {
+                    const bool added = index.AddKey(item.Key, item.RecNo);
+                    if (!testCase.Unique) {
+                        ASSERT_TRUE(added) << testCase.Name;
+                    }
+                }
+                batch.clear();
+            };
+            for (size_t i = 0; i < keys.size(); ++i) {
+                const bool held = testCase.Unique && std::any_of(batch.begin(), batch.end(), [&](const TNtxItem& item) {
+                                      return index.CompareKeys(item.Key.data(), keys[i].data(), keySize) == 0;
+                                  });
+                if (!held)
+                    batch.push_back({keys[i], static_cast<uint32_t>(i + 1)});
+                if (batch.size() == testCase.Batch)
+                    insertBatch();
+            }
+            insertBatch();
+            single.table->Close();
+        }
+        const std::vector<uint8_t> batchFile = ReadWholeFile(batchPath);
+        const std::vector<uint8_t> singleFile = ReadWholeFile(singlePath);
+        ASSERT_EQ(singleFile.size(), batchFile.size()) << testCase.Name;
+        ASSERT_GT(batchFile.size(), 20u * 1024) << testCase.Name << ": a tree of several levels";
+        EXPECT_TRUE(std::equal(batchFile.begin() + 4, batchFile.begin() + 8, singleFile.begin() + 4))
+            << testCase.Name << ": root page";
+        EXPECT_TRUE(std::equal(batchFile.begin() + 1024, batchFile.end(), singleFile.begin() + 1024))
+            << testCase.Name << ": the pages differ";
     }
-    const std::vector<uint8_t> batchFile = ReadWholeFile(batchPath);
-    const std::vector<uint8_t> singleFile = ReadWholeFile(singlePath);
-    ASSERT_EQ(singleFile.size(), batchFile.size());
-    ASSERT_GT(batchFile.size(), 20u * 1024) << "a tree of several levels";
-    EXPECT_TRUE(std::equal(batchFile.begin() + 4, batchFile.begin() + 8, singleFile.begin() + 4)) << "root page";
-    EXPECT_TRUE(std::equal(batchFile.begin() + 1024, batchFile.end(), singleFile.begin() + 1024))
-        << "the pages differ";
 }
 
 // Under the caller's comparison (here: the first three bytes only, so that many keys compare

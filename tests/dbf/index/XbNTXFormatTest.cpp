@@ -5,6 +5,7 @@
 #include "dbf/XbDBFPrx.h"
 #include "dbf/index/XbNTXBuffers.h"
 #include "dbf/index/XbNTXFormat.h"
+#include "dbf/index/XbPlainKeyOrder.h"
 #include "platform/rtl/Exceptions.h"
 #include "NtxTestSupport.h"
 
@@ -13,6 +14,54 @@
 #include <cstring>
 
 namespace {
+
+// The plain order reads eight bytes at a time: it must agree with a byte-by-byte reading for
+// keys of every length, with zero bytes and differences before, at and after every word border,
+// and a zero in one key against another byte in the other. Its four-byte prefixes must never
+// order two keys against it.
+TEST(XbNTXFormat, PlainKeyOrderAgreesWithBytewiseReading)
+{
+    auto bytewise = [](const uint8_t* a, const uint8_t* b, int length) {
+        for (int i = 0; i < length; ++i) {
+            if (a[i] != b[i])
+                return static_cast<int>(a[i]) - static_cast<int>(b[i]);
+            if (a[i] == 0)
+                break;
+        }
+        return 0;
+    };
+    const uint8_t alphabet[] = {0, 1, 'A', 'B', 0x7F, 0x80, 0xFF};
+    uint32_t state = 99;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int length = 1; length <= 20; ++length) {
+        for (int round = 0; round < 3000; ++round) {
+            // Two keys that agree up to a random point, then mostly differ there.
+            uint8_t a[24] = {};
+            uint8_t b[24] = {};
+            const int agree = static_cast<int>(next() % static_cast<uint32_t>(length + 1));
+            for (int i = 0; i < length; ++i) {
+                a[i] = alphabet[next() % std::size(alphabet)];
+                b[i] = i < agree || next() % 4 == 0 ? a[i] : alphabet[next() % std::size(alphabet)];
+            }
+            const int expected = bytewise(a, b, length);
+            const int got = XbPlainKeyCompare(a, b, length);
+            ASSERT_EQ(expected, got) << "length " << length << " round " << round;
+            ASSERT_EQ(-expected, XbPlainKeyCompare(b, a, length));
+            for (int from = 0; from < length; ++from) {
+                if (bytewise(a, b, from) != 0)
+                    continue;
+                const uint32_t pa = XbPlainKeyPrefix(a, length, from);
+                const uint32_t pb = XbPlainKeyPrefix(b, length, from);
+                if (pa != pb) {
+                    ASSERT_EQ(pa < pb, expected < 0) << "length " << length << " from " << from;
+                }
+            }
+        }
+    }
+}
 
 TEST(XbNTXFormat, CapacityAndHalfPageOfKeySizes)
 {
