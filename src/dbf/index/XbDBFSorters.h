@@ -233,6 +233,15 @@ public:
 
 private:
     void QuickSort(int32_t lo, int32_t hi);
+    // The plain order: by the first eight key bytes as numbers, then the whole comparison.
+    void SortByPrefixes();
+    struct TPrefixed {
+        uint64_t Prefix;
+        uint32_t Number;
+    };
+    static constexpr size_t kRadixItems = size_t{1} << 18;
+    std::vector<TPrefixed> prefixed_;
+    std::vector<TPrefixed> scratch_;
 };
 
 // The search-tree sorters: every bucket holds its own tree of item numbers in flat arrays.

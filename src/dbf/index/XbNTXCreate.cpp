@@ -462,6 +462,12 @@ TXbNTXIndexBuilder::TXbNTXIndexBuilder(TXbNTXIndex& index)
 {
 }
 
+bool TXbNTXIndexBuilder::QuickSortsAlike(const TScan& scan) const
+{
+    return !scan.CallerCompare && !scan.Weighted && !scan.Header.Unique &&
+           HashTypeForTreeSorters == TXbHashTypeForTreeSorters::httsDefault;
+}
+
 TXbSorterSettings TXbNTXIndexBuilder::SorterSettings(TScan& scan, uint32_t capacity) const
 {
     TXbSorterSettings settings;
@@ -553,6 +559,8 @@ void TXbNTXIndexBuilder::UsingSorter(const char* operation, const TXbSorterClass
                 settings.TempStream = tempStream.get();
                 settings.BufferSize = outer.BufferSize;
                 settings.ItemsPerInnerSorter = outer.SortItemPerInnerSorter;
+                if (QuickSortsAlike(scan))
+                    settings.InnerSorterClass = &XbQuickSorterClass;
             }
             sorter = sorterClass->Create(settings);
             if (!sorter)
@@ -875,7 +883,8 @@ void TXbNTXIndexBuilder::CreateIndex(bool activate, int bufferBytes)
             }
             const int itemSize = scan.Header.KeySize + 8;
             const uint32_t capacity = static_cast<uint32_t>(std::max(1, bufferBytes / itemSize));
-            sorter = XbRedBlackTreeSorterClass.Create(SorterSettings(scan, capacity));
+            sorter = (QuickSortsAlike(scan) ? XbQuickSorterClass : XbRedBlackTreeSorterClass)
+                         .Create(SorterSettings(scan, capacity));
             item.assign(static_cast<size_t>(itemSize), 0);
         },
         [&](TScan& scan, const uint8_t* key, uint32_t recNo) {

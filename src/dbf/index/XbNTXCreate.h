@@ -190,6 +190,11 @@ private:
         uint32_t Records = 0;
     };
     TXbSorterSettings SorterSettings(TScan& scan, uint32_t capacity) const;
+    // The quick sorter sorts the batches and runs of the tree sorters just as they do (by key,
+    // then by record number; items alike in both are alike in every byte), and fast under the
+    // plain order, when there is no Unique to refuse keys and no hash method to raise on a
+    // code: the insertion build and the merge sorters then take it in their place.
+    bool QuickSortsAlike(const TScan& scan) const;
     // The common start of every build, the scan and the end: `collect` gets every key. With
     // `handOver` the new file is not put in place: its name goes there.
     void Build(const char* operation, bool activate, bool sorterNeedsHash,

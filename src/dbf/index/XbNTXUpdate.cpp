@@ -17,7 +17,6 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
-#include <bit>
 #include <bitset>
 #include <cstring>
 #include <filesystem>
@@ -657,29 +656,7 @@ TXbNTXSortedInserter::TXbNTXSortedInserter(TXbNTXIndex& index)
 
 uint64_t TXbNTXSortedInserter::PrefixOf(const uint8_t* storedKey) const noexcept
 {
-    // The first eight bytes, first byte highest, with the bytes past a zero byte as zero: two
-    // keys whose numbers differ sort as the numbers do.
-    uint64_t prefix = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        uint64_t bytes = 0;
-        if (geometry_.KeySize >= 8)
-            std::memcpy(&bytes, storedKey, 8);
-        else
-            std::memcpy(&bytes, storedKey, static_cast<size_t>(geometry_.KeySize));
-        const uint64_t zero = (bytes - 0x0101010101010101ull) & ~bytes & 0x8080808080808080ull;
-        if (zero != 0) {
-            const int kept = std::countr_zero(zero) >> 3;
-            bytes &= kept == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * kept);
-        }
-        prefix = __builtin_bswap64(bytes);
-    } else {
-        bool stopped = false;
-        for (int i = 0; i < 8; ++i) {
-            const uint8_t byte = i < geometry_.KeySize ? storedKey[i] : 0;
-            prefix = prefix << 8 | (stopped ? 0u : byte);
-            stopped = stopped || byte == 0;
-        }
-    }
+    const uint64_t prefix = XbPlainKeyPrefix64(storedKey, geometry_.KeySize);
     return descend_ ? ~prefix : prefix;
 }
 

@@ -57,3 +57,32 @@ inline uint32_t XbPlainKeyPrefix(const uint8_t* key, int length, int from) noexc
     }
     return prefix;
 }
+
+// The first eight bytes of a key (fewer for a shorter key, the rest zero), first byte highest,
+// with the bytes past the key's first zero byte as zero: two keys whose numbers differ sort as
+// the numbers do under XbPlainKeyCompare; equal numbers say nothing when the keys are longer.
+inline uint64_t XbPlainKeyPrefix64(const uint8_t* key, int length) noexcept
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t bytes = 0;
+        if (length >= 8)
+            std::memcpy(&bytes, key, 8);
+        else
+            std::memcpy(&bytes, key, static_cast<size_t>(length));
+        const uint64_t zero = (bytes - 0x0101010101010101ull) & ~bytes & 0x8080808080808080ull;
+        if (zero != 0) {
+            const int kept = std::countr_zero(zero) >> 3;
+            bytes &= kept == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * kept);
+        }
+        return __builtin_bswap64(bytes);
+    } else {
+        uint64_t prefix = 0;
+        bool stopped = false;
+        for (int i = 0; i < 8; ++i) {
+            const uint8_t byte = i < length ? key[i] : 0;
+            prefix = prefix << 8 | (stopped ? 0u : byte);
+            stopped = stopped || byte == 0;
+        }
+        return prefix;
+    }
+}
