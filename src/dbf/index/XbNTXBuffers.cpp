@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -68,6 +69,9 @@ void TXbNTXBuffers::SetPagesPerBlock(int pages)
     // Block numbers change with the block size.
     byNumber_.clear();
     pagesPerBlock_ = std::clamp(pages, 1, kMaxPagesPerBlock);
+    pagesShift_ = std::has_single_bit(static_cast<unsigned>(pagesPerBlock_))
+                      ? std::countr_zero(static_cast<unsigned>(pagesPerBlock_))
+                      : -1;
 }
 
 void TXbNTXBuffers::ApplyLimits(TXbLimitIndexPages& limits, int halfPage, int64_t recordCount)
@@ -122,22 +126,6 @@ void TXbNTXBuffers::SetCachedBlock(uint32_t start, TXbNTXBuffer* block) noexcept
     const size_t number = start / (static_cast<uint32_t>(pagesPerBlock_) * kNTXPageSize);
     if (number < byNumber_.size())
         byNumber_[number] = block != nullptr ? &block->Node(0) : nullptr;
-}
-
-TXbNTXNode* TXbNTXBuffers::PeekNode(uint32_t offset) noexcept
-{
-    const uint32_t blockBytes = static_cast<uint32_t>(pagesPerBlock_) * kNTXPageSize;
-    const size_t number = offset / blockBytes;
-    TXbNTXNode* first = number < byNumber_.size() ? byNumber_[number] : nullptr;
-    return first != nullptr ? first + (offset % blockBytes) / kNTXPageSize : nullptr;
-}
-
-void TXbNTXBuffers::PrefetchNode(uint32_t offset) const noexcept
-{
-    const uint32_t blockBytes = static_cast<uint32_t>(pagesPerBlock_) * kNTXPageSize;
-    const size_t number = offset / blockBytes;
-    if (number < byNumber_.size() && byNumber_[number] != nullptr)
-        __builtin_prefetch(byNumber_[number] + (offset % blockBytes) / kNTXPageSize);
 }
 
 TXbNTXNode& TXbNTXBuffers::GetNTXBuffer(uint32_t offset, bool read)

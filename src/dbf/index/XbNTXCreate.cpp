@@ -52,8 +52,8 @@ int MaxBitsOf(TXbMaxBitsInHashCode bits)
 // The page cache of an insertion build.
 constexpr int kBuildCacheBytes = 64 * 1024 * 1024;
 
-// How many keys ahead a batch insertion asks for the leaf page of a key.
-constexpr int32_t kInsertLookahead = 8;
+// How many keys ahead a batch insertion locates the leaf of a key (and asks for it).
+constexpr int32_t kInsertLookahead = 16;
 
 // Pages the compact build writes at once into its temporary files.
 constexpr int kTempPagesPerWrite = 32;

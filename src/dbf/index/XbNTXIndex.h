@@ -420,7 +420,9 @@ class TXbNTXSortedInserter {
 public:
     explicit TXbNTXSortedInserter(TXbNTXIndex& index);
     // Locates the leaf of an item that will be inserted later (after the items given before)
-    // and asks the processor for it.
+    // and asks the processor for it: its cache entry at once, its bytes when kPageAhead more
+    // items have come. Items given a good many places ahead of their insertion (twice
+    // kPageAhead) give the memory time to answer.
     void Ahead(const uint8_t* storedKey, uint32_t recNo);
     // Inserts the oldest item given to Ahead and not inserted yet (or, with none waiting, this
     // one). `storedKey` is that item's stored key of the key size.
@@ -481,6 +483,7 @@ private:
     uint64_t splits_ = 0;
     // The leaves of the items given to Ahead (0: to be found at insertion), from first_ on.
     std::vector<uint32_t> located_;
+    static constexpr size_t kPageAhead = 8;
     size_t first_ = 0;
     std::string item_;
 };

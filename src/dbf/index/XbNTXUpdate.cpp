@@ -818,7 +818,14 @@ void TXbNTXSortedInserter::Ahead(const uint8_t* storedKey, uint32_t recNo)
         first_ = 0;
     }
     located_.push_back(leaf);
-    const TXbNTXNode* node = leaf != 0 ? CheckedNode(leaf) : nullptr;
+    // Two steps: the cache entry of this leaf now, and the bytes of the leaf of the item
+    // kPageAhead places before it, whose entry was asked for as many places ago.
+    if (leaf != 0 && NTXPageOffsetValid(leaf, index_.fileEnd_))
+        index_.cache_.PrefetchNode(leaf);
+    if (located_.size() - first_ <= kPageAhead)
+        return;
+    const uint32_t nearer = located_[located_.size() - 1 - kPageAhead];
+    const TXbNTXNode* node = nearer != 0 ? CheckedNode(nearer) : nullptr;
     if (node == nullptr)
         return;
     __builtin_prefetch(node->Block);
