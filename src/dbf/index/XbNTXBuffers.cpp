@@ -251,10 +251,84 @@ void TXbNTXBuffers::Flash(TXbNTXBuffer& block)
         block.Node(i).Dirty = false;
 }
 
+namespace {
+
+// The first and the last dirty page of a block; false when none is dirty.
+bool DirtyRun(TXbNTXBuffer& block, int& first, int& last) noexcept
+{
+    first = -1;
+    last = -1;
+    for (int i = 0; i < block.PageCount(); ++i) {
+        if (block.Node(i).Dirty) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    return first >= 0;
+}
+
+}  // namespace
+
 void TXbNTXBuffers::FlushAll()
 {
-    for (const std::unique_ptr<TXbNTXBuffer>& block : blocks_)
-        Flash(*block);
+    // Blocks whose runs of dirty pages continue one another in the file (a build dirties every
+    // page) go out in one write of up to kFlushPages pages, copied (and enciphered) into a
+    // buffer; a run alone is written from its block as Flash writes it. The file gets the same
+    // bytes either way.
+    size_t next = 0;
+    while (next < blocks_.size()) {
+        int first = 0;
+        int last = 0;
+        if (!DirtyRun(*blocks_[next], first, last)) {
+            ++next;
+            continue;
+        }
+        // How far the run goes on into the following blocks: while it ends where the next
+        // block starts and that block's pages are dirty from its first on.
+        size_t end = next + 1;
+        int pages = last - first + 1;
+        uint32_t runEnd = blocks_[next]->Node(last).Offset + kNTXPageSize;
+        while (end < blocks_.size()) {
+            TXbNTXBuffer& block = *blocks_[end];
+            int blockFirst = 0;
+            int blockLast = 0;
+            if (!DirtyRun(block, blockFirst, blockLast) || blockFirst != 0 || block.StartOffset() != runEnd ||
+                pages + blockLast + 1 > kFlushPages)
+                break;
+            pages += blockLast + 1;
+            runEnd = block.Node(blockLast).Offset + kNTXPageSize;
+            ++end;
+        }
+        if (end == next + 1) {
+            Flash(*blocks_[next]);
+            ++next;
+            continue;
+        }
+        if (stream_ == nullptr)
+            throw Exception("TXbNTXBuffers.Flash: Internal Error!");
+        flushBuffer_.resize(static_cast<size_t>(kFlushPages) * kNTXPageSize);
+        const uint32_t runStart = blocks_[next]->Node(first).Offset;
+        const bool cipher = crypt_ != nullptr && crypt_->Active();
+        uint8_t* place = flushBuffer_.data();
+        for (size_t b = next; b < end; ++b) {
+            TXbNTXBuffer& block = *blocks_[b];
+            int blockFirst = 0;
+            int blockLast = 0;
+            DirtyRun(block, blockFirst, blockLast);
+            for (int i = b == next ? first : 0; i <= blockLast; ++i, place += kNTXPageSize) {
+                std::memcpy(place, block.Node(i).Data(), kNTXPageSize);
+                if (cipher)
+                    crypt_->Encrypt(block.Node(i).Offset, place, kNTXPageSize);
+            }
+        }
+        if (!NTXWriteAt(*stream_, runStart, flushBuffer_.data(), static_cast<int64_t>(pages) * kNTXPageSize))
+            throw Exception("TXbNTXBuffers.Flash: Write error " + NTXQuoted(stream_->FileName));
+        for (size_t b = next; b < end; ++b)
+            for (int i = 0; i < blocks_[b]->PageCount(); ++i)
+                blocks_[b]->Node(i).Dirty = false;
+        next = end;
+    }
 }
 
 void TXbNTXBuffers::Clear() noexcept

@@ -153,6 +153,9 @@ private:
     int EffectiveLimit() const noexcept;
 
     std::vector<std::unique_ptr<TXbNTXBuffer>> blocks_;
+    // FlushAll's buffer for runs that go on over several blocks.
+    static constexpr int kFlushPages = 64;
+    std::vector<uint8_t> flushBuffer_;
     // The first page entry of each block by block number (start offset / block size); null
     // where none is cached.
     std::vector<TXbNTXNode*> byNumber_;

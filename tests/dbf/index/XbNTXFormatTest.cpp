@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -331,6 +332,48 @@ TEST(XbNTXBuffers, DirtyPagesAreWrittenAsOneRun)
     EXPECT_EQ(bytes[6144], 0xAB) << "a clean page inside the run is written with it";
     EXPECT_EQ(bytes[7168], 0xAB);
     EXPECT_FALSE(cache.BlockAt(0).HasDirtyPage());
+}
+
+// Runs of dirty pages that go on from one block into the next are written together, each page
+// enciphered with its own offset; a clean page ends a run, and no clean page outside the runs
+// is written (every page is changed in memory, only some are marked dirty).
+TEST(XbNTXBuffers, DirtyRunsAcrossBlocksKeepTheirPages)
+{
+    TCacheFile file(14);
+    TXbDBFCrypt crypt;
+    crypt.OnEncrypt = [](TObject*, uint32_t context, void* buffer, int32_t size) {
+        for (int32_t i = 0; i < size; ++i)
+            static_cast<uint8_t*>(buffer)[i] ^= static_cast<uint8_t>((context >> 10) + 0x55);
+    };
+    crypt.OnDecrypt = crypt.OnEncrypt;
+    crypt.SetActive(true);
+    TXbNTXBuffers cache;
+    cache.Attach(&file.stream, &crypt);
+    cache.SetPagesPerBlock(2);
+    // Blocks of pages 0-1 (the header's block), 2-3, 4-5, ...; pages are numbered by offset / 1024.
+    // The block of pages 8 and 9 is not in the cache: a gap between runs.
+    const int dirty[] = {3, 5, 6, 7, 10, 11, 12, 14};
+    for (int page = 1; page <= 14; ++page) {
+        if (page == 8 || page == 9)
+            continue;
+        TXbNTXPageRef ref(cache, static_cast<uint32_t>(page) * 1024);
+        std::memset(ref.Data(), page * 37 + 11, kNTXPageSize);
+    }
+    for (int page : dirty)
+        cache.MarkDirty(static_cast<uint32_t>(page) * 1024);
+    cache.FlushAll();
+    const std::vector<uint8_t> bytes = file.Bytes();
+    for (int page = 1; page <= 14; ++page) {
+        const bool written = std::find(std::begin(dirty), std::end(dirty), page) != std::end(dirty);
+        const uint8_t expected =
+            written ? static_cast<uint8_t>((page * 37 + 11) ^ (page + 0x55)) : static_cast<uint8_t>(page);
+        const uint8_t* at = bytes.data() + page * 1024;
+        EXPECT_TRUE(std::all_of(at, at + kNTXPageSize, [&](uint8_t b) { return b == expected; })) << "page " << page;
+    }
+    for (int i = 0; i < cache.BlockCount(); ++i)
+        EXPECT_FALSE(cache.BlockAt(i).HasDirtyPage());
+    TXbNTXPageRef page(cache, 4096);
+    EXPECT_EQ(page.Data()[0], 4 * 37 + 11) << "the cached page stays plain after the write";
 }
 
 TEST(XbNTXBuffers, LimitedCacheEvictsTheLeastUsedUnpinnedBlock)
