@@ -26,6 +26,25 @@ namespace {
 
 int CompareNumbers(uint32_t a, uint32_t b) noexcept { return a < b ? -1 : (a > b ? 1 : 0); }
 
+// Where an item goes among `count` keys in order: 0 when it sorts at or before key 0, else the
+// first key that sorts after it. `compare(i)` compares key i with the item.
+template <class Compare>
+int NTXInsertPosition(int count, const Compare& compare)
+{
+    if (count == 0 || compare(0) >= 0)
+        return 0;
+    int lo = 1;
+    int hi = count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (compare(mid) > 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
 }  // namespace
 
 // One item on its way into or out of the tree (key in stored form).
@@ -126,19 +145,7 @@ public:
     // sorts after it.
     int InsertPosition(TXbNTXPage& view, const TXbNTXItem& item)
     {
-        const int count = view.Count();
-        if (count == 0 || Compare(view, 0, item) >= 0)
-            return 0;
-        int lo = 1;
-        int hi = count;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (Compare(view, mid, item) > 0)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
+        return NTXInsertPosition(view.Count(), [&](int slot) { return Compare(view, slot, item); });
     }
 
     void WriteItem(TXbNTXPage& view, int slot, const TXbNTXItem& item)
@@ -693,44 +700,21 @@ int TXbNTXSortedInserter::PositionIn(const TXbNTXPage& page, const TKey& key) co
         }
         return Compare(item, key);
     };
-    const int count = page.Count();
-    if (count == 0 || compare(0) >= 0)
-        return 0;
-    int lo = 1;
-    int hi = count;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (compare(mid) > 0)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return lo;
+    return NTXInsertPosition(page.Count(), compare);
 }
 
 int TXbNTXSortedInserter::PositionIn(TWindow& window, const TKey& key) const noexcept
 {
     const int count = window.Count;
-    if (count == 0 || CompareAt(window, 0, key) >= 0)
-        return 0;
     // Items come in order: the scan starts where the last one went when that is not past this
     // one; otherwise a binary search.
     int position = window.Cursor;
-    if (position >= 1 && position <= count && CompareAt(window, position - 1, key) <= 0) {
+    if (position >= 1 && position <= count && CompareAt(window, position - 1, key) < 0) {
         while (position < count && CompareAt(window, position, key) <= 0)
             ++position;
         return position;
     }
-    int lo = 1;
-    int hi = count;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (CompareAt(window, mid, key) > 0)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return lo;
+    return NTXInsertPosition(count, [&](int i) { return CompareAt(window, i, key); });
 }
 
 TXbNTXNode* TXbNTXSortedInserter::CheckedNode(uint32_t offset) const noexcept
