@@ -481,26 +481,16 @@ TXbSorterSettings TXbNTXIndexBuilder::SorterSettings(TScan& scan, uint32_t capac
     settings.KeysEndAtZero = !scan.CallerCompare && !scan.Weighted;
     if (settings.KeysEndAtZero)
         settings.KeyOrder = scan.Header.Descend ? TXbSorterKeyOrder::PlainDescending : TXbSorterKeyOrder::Plain;
-    if (!scan.CallerCompare) {
-        // Four bytes (or their weights) as the comparison reads them: past a zero byte the plain
-        // comparison stops, so those bytes count as zero; a descending index reverses the order.
+    if (scan.Weighted && !scan.CallerCompare) {
+        // Four weights as the comparison reads them (the plain order's prefixes are the
+        // sorters' own); a descending index reverses the order.
         const int keySize = scan.Header.KeySize;
         const bool descend = scan.Header.Descend;
-        const bool weighted = scan.Weighted;
         const std::array<uint8_t, 256> weights = scan.Weights;
-        settings.KeyPrefixMethod = [keySize, descend, weighted, weights](const uint8_t* key, int from) {
-            bool stopped = false;
-            for (int i = 0; i < from && !weighted; ++i)
-                stopped = stopped || key[i] == 0;
+        settings.KeyPrefixMethod = [keySize, descend, weights](const uint8_t* key, int from) {
             uint32_t prefix = 0;
-            for (int i = from; i < from + 4; ++i) {
-                uint32_t value = 0;
-                if (i < keySize && !stopped) {
-                    value = weighted ? weights[key[i]] : key[i];
-                    stopped = !weighted && key[i] == 0;
-                }
-                prefix = prefix << 8 | value;
-            }
+            for (int i = from; i < from + 4; ++i)
+                prefix = prefix << 8 | (i < keySize ? weights[key[i]] : 0u);
             return descend ? ~prefix : prefix;
         };
     }

@@ -175,7 +175,8 @@ public:
     void CreateIndexUsingSorter(const TXbSorterClass* sorterClass, bool activate);
     // Sorted blocks of BlockBufferSize bytes in temporary files, merged pairwise.
     void CreateCompactIndex(int blockBufferSize, bool activate, bool tempInIndexFolder);
-    // Batches of a red-black tree sorter of BufferBytes inserted into the tree.
+    // Batches of a red-black tree sorter of BufferBytes inserted into the tree (of the quick
+    // sorter where it sorts alike, see QuickSortsAlike).
     void CreateIndex(bool activate, int bufferBytes);
     // Builds the index of a packed table from `records` records in `packedTable` (the table's
     // layout, enciphered under their record numbers) into a new file beside the index file,
