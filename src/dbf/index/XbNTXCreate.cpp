@@ -49,8 +49,9 @@ int MaxBitsOf(TXbMaxBitsInHashCode bits)
     return 32;
 }
 
-// The page cache of an insertion build.
+// The page cache of an insertion build, and its pages per block at least.
 constexpr int kBuildCacheBytes = 64 * 1024 * 1024;
+constexpr int kBuildPagesPerBlock = 32;
 
 // How many keys ahead a batch insertion locates the leaf of a key (and asks for it).
 constexpr int32_t kInsertLookahead = 16;
@@ -864,8 +865,11 @@ void TXbNTXIndexBuilder::CreateIndex(bool activate, int bufferBytes)
             // The batches go into the tree all over it: with the few blocks of the automatic
             // limit nearly every insertion would write a page out and read another in. The
             // build keeps up to kBuildCacheBytes of pages instead; the index opens with its
-            // own limits again afterwards.
+            // own limits and block size again afterwards.
             TXbNTXBuffers& cache = index_.Cache();
+            // Blocks of more pages: fewer blocks to make and find, and longer writes at the end.
+            if (cache.PagesPerBlock() < kBuildPagesPerBlock)
+                cache.SetPagesPerBlock(kBuildPagesPerBlock);
             const int buildBlocks = kBuildCacheBytes / (cache.PagesPerBlock() * kNTXPageSize);
             if (cache.LimitType != TXbLimitBuffersType::lbtUnlimited && cache.BlockLimit < buildBlocks) {
                 cache.LimitType = TXbLimitBuffersType::lbtLimited;
