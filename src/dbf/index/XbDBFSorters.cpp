@@ -5,6 +5,8 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -20,6 +22,9 @@ TXbSorterAbstract::TXbSorterAbstract(const TXbSorterSettings& settings)
     : settings_(settings), keySize_(settings.KeySize), capacity_(settings.Capacity), unique_(settings.Unique),
       orderedBuckets_(settings.OrderedBuckets)
 {
+    plainOrder_ = settings.KeyOrder == TXbSorterKeyOrder::Plain           ? 1
+                  : settings.KeyOrder == TXbSorterKeyOrder::PlainDescending ? -1
+                                                                            : 0;
     if (keySize_ < 1 || keySize_ > kXbSorterMaxKeySize)
         throw Exception("TXbSorterAbstract.Create: Key size " + std::to_string(keySize_) +
                         " is outside 1 to " + std::to_string(kXbSorterMaxKeySize) + "!");
@@ -153,24 +158,11 @@ bool TXbSorterAbstract::NextSortItem()
     return position_ >= count_;
 }
 
-int TXbSorterAbstract::CompareKeys(const uint8_t* key1, const uint8_t* key2) const
+int TXbSorterAbstract::CompareKeysByMethod(const uint8_t* key1, const uint8_t* key2) const
 {
     if (settings_.KeyCompareMethod)
         return settings_.KeyCompareMethod(key1, key2, keySize_);
     return std::memcmp(key1, key2, keySize_);
-}
-
-int TXbSorterAbstract::CompareParts(const uint8_t* key1, uint32_t recNo1, const uint8_t* key2, uint32_t recNo2,
-                                    int& keyResult) const
-{
-    keyResult = CompareKeys(key1, key2);
-    if (keyResult != 0)
-        return keyResult;
-    if (recNo1 == recNo2)
-        return 0;
-    if (settings_.RecordCompareMethod)
-        return settings_.RecordCompareMethod(recNo1, recNo2);
-    return recNo1 < recNo2 ? -1 : 1;
 }
 
 int TXbSorterAbstract::CompareChars(uint8_t char1, uint8_t char2) const
@@ -194,8 +186,74 @@ TXbQuickSorter::TXbQuickSorter(const TXbSorterSettings& settings) : TXbInnerSort
 
 void TXbQuickSorter::Sort()
 {
-    if (count_ > 1)
+    if (count_ <= 1)
+        return;
+    if (plainOrder_ != 0 && !settings_.RecordCompareMethod)
+        SortByPrefixes();
+    else
         QuickSort(0, count_ - 1);
+}
+
+void TXbQuickSorter::SortByPrefixes()
+{
+    // The order is the quick sort's: by key, then by record number. Only items alike in both,
+    // and so in every byte, may come out in another order among themselves. The first eight
+    // key bytes as a number decide most comparisons, and only items with equal numbers are
+    // compared whole.
+    const size_t count = static_cast<size_t>(count_);
+    uint32_t* order = SortArrayData();
+    prefixed_.resize(count);
+    std::array<std::array<uint32_t, 256>, 8> histograms{};
+    // A radix sort needs a second array as large as the first: only for batches and runs of
+    // moderate size; a larger sort is done in place.
+    const bool radix = count <= kRadixItems;
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t prefix = XbPlainKeyPrefix64(ItemAt(order[i]) + 8, keySize_);
+        if (plainOrder_ < 0)
+            prefix = ~prefix;
+        prefixed_[i] = {prefix, order[i]};
+        if (radix)
+            for (int digit = 0; digit < 8; ++digit)
+                ++histograms[static_cast<size_t>(digit)][(prefix >> (8 * digit)) & 0xFF];
+    }
+    int keyResult = 0;
+    auto byItems = [&](const TPrefixed& a, const TPrefixed& b) {
+        return CompareItems(ItemAt(a.Number), ItemAt(b.Number), keyResult) < 0;
+    };
+    if (!radix) {
+        std::sort(prefixed_.begin(), prefixed_.end(), [&](const TPrefixed& a, const TPrefixed& b) {
+            return a.Prefix != b.Prefix ? a.Prefix < b.Prefix : byItems(a, b);
+        });
+    } else {
+        // A byte at a time from the lowest; a byte that is the same in every number needs no
+        // pass. Then the items with equal numbers are compared whole.
+        scratch_.resize(count);
+        for (int digit = 0; digit < 8; ++digit) {
+            std::array<uint32_t, 256>& histogram = histograms[static_cast<size_t>(digit)];
+            if (histogram[(prefixed_[0].Prefix >> (8 * digit)) & 0xFF] == count)
+                continue;
+            uint32_t start = 0;
+            for (uint32_t& bucket : histogram) {
+                const uint32_t size = bucket;
+                bucket = start;
+                start += size;
+            }
+            for (const TPrefixed& entry : prefixed_)
+                scratch_[histogram[(entry.Prefix >> (8 * digit)) & 0xFF]++] = entry;
+            prefixed_.swap(scratch_);
+        }
+        for (size_t from = 0; from < count;) {
+            size_t to = from + 1;
+            while (to < count && prefixed_[to].Prefix == prefixed_[from].Prefix)
+                ++to;
+            if (to - from > 1)
+                std::sort(prefixed_.begin() + static_cast<std::ptrdiff_t>(from),
+                          prefixed_.begin() + static_cast<std::ptrdiff_t>(to), byItems);
+            from = to;
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+        order[i] = prefixed_[i].Number;
 }
 
 void TXbQuickSorter::QuickSort(int32_t lo, int32_t hi)

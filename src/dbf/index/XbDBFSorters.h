@@ -24,6 +24,7 @@
 // tree sorters then put every item into a single bucket.
 
 #include "dbf/XbDBFMemMgr.h"
+#include "dbf/index/XbPlainKeyOrder.h"
 #include "platform/rtl/Classes.h"
 
 #include <cstdint>
@@ -49,6 +50,8 @@ using TXbSorterHashMethod = std::function<int32_t(const uint8_t* item)>;
 using TXbSorterKeyPrefix = std::function<uint32_t(const uint8_t* key, int from)>;
 
 struct TXbSorterClass;
+
+enum class TXbSorterKeyOrder { Methods, Plain, PlainDescending };
 
 // Everything a sorter is created with.
 struct TXbSorterSettings {
@@ -76,6 +79,10 @@ struct TXbSorterSettings {
     // The key compare method ends a key at its first zero byte (what follows does not count):
     // the trie then keeps what follows a zero byte apart for each item, in the order added.
     bool KeysEndAtZero = false;
+    // The key compare method and the prefix method are the plain order of index keys
+    // (XbPlainKeyOrder.h), reversed for Descending: the sorters then compare keys and take their
+    // prefixes themselves instead of calling the methods.
+    TXbSorterKeyOrder KeyOrder = TXbSorterKeyOrder::Methods;
     uint16_t KeySize = 0;
     // Cleared when buckets do not hold contiguous key ranges under the key comparison: one bucket.
     bool BucketsHoldKeyRanges = true;
@@ -154,8 +161,25 @@ public:
     {
         return CompareParts(item1 + 8, XbSortItemRecNo(item1), item2 + 8, XbSortItemRecNo(item2), keyResult);
     }
-    int CompareParts(const uint8_t* key1, uint32_t recNo1, const uint8_t* key2, uint32_t recNo2, int& keyResult) const;
-    int CompareKeys(const uint8_t* key1, const uint8_t* key2) const;
+    int CompareParts(const uint8_t* key1, uint32_t recNo1, const uint8_t* key2, uint32_t recNo2, int& keyResult) const
+    {
+        keyResult = CompareKeys(key1, key2);
+        if (keyResult != 0)
+            return keyResult;
+        if (recNo1 == recNo2)
+            return 0;
+        if (settings_.RecordCompareMethod)
+            return settings_.RecordCompareMethod(recNo1, recNo2);
+        return recNo1 < recNo2 ? -1 : 1;
+    }
+    int CompareKeys(const uint8_t* key1, const uint8_t* key2) const
+    {
+        if (plainOrder_ > 0)
+            return XbPlainKeyCompare(key1, key2, keySize_);
+        if (plainOrder_ < 0)
+            return XbPlainKeyCompare(key2, key1, keySize_);
+        return CompareKeysByMethod(key1, key2);
+    }
     // The trie's byte order: the character compare method, ties between different bytes broken
     // by the byte values, so that a node is shared only by equal bytes.
     int CompareChars(uint8_t char1, uint8_t char2) const;
@@ -168,6 +192,7 @@ protected:
     uint32_t OwnHash(const uint8_t* item) const noexcept { return item[8]; }
     // A new item would pass the capacity: raises.
     void CheckRoom(const char* where, uint32_t used) const;
+    int CompareKeysByMethod(const uint8_t* key1, const uint8_t* key2) const;
 
     TXbSorterSettings settings_;
     int32_t count_ = 0;
@@ -176,6 +201,8 @@ protected:
     uint16_t keySize_ = 0;
     uint32_t capacity_ = 0;
     bool unique_ = false;
+    // The plain key order (1), reversed (-1), or the key compare method (0).
+    int plainOrder_ = 0;
     uint8_t hashBits_ = 8;
     uint32_t bucketCount_ = 256;
     uint8_t maxBitsInHashCode_ = 32;
@@ -206,6 +233,15 @@ public:
 
 private:
     void QuickSort(int32_t lo, int32_t hi);
+    // The plain order: by the first eight key bytes as numbers, then the whole comparison.
+    void SortByPrefixes();
+    struct TPrefixed {
+        uint64_t Prefix;
+        uint32_t Number;
+    };
+    static constexpr size_t kRadixItems = size_t{1} << 18;
+    std::vector<TPrefixed> prefixed_;
+    std::vector<TPrefixed> scratch_;
 };
 
 // The search-tree sorters: every bucket holds its own tree of item numbers in flat arrays.

@@ -14,7 +14,7 @@ TXbBinaryTreeSorterAbstract::TXbBinaryTreeSorterAbstract(const TXbSorterSettings
 {
     AllocateStorage();
     none_ = capacity_;
-    prefixes_ = !settings_.KeyCompareMethod || settings_.KeyPrefixMethod;
+    prefixes_ = !settings_.KeyCompareMethod || settings_.KeyPrefixMethod || plainOrder_ != 0;
     prefixFrom_ = ownHash_ && !singleBucket_ ? 1 : 0;
     // The node records (capacity + 1: the "none" entry is written by the red-black delete),
     // the bucket roots, then a colour or balance byte per item.
@@ -159,6 +159,10 @@ uint32_t TXbBinaryTreeSorterAbstract::BucketOf(uint32_t number)
 
 uint32_t TXbBinaryTreeSorterAbstract::PrefixOf(const uint8_t* item) const
 {
+    if (plainOrder_ != 0) {
+        const uint32_t prefix = XbPlainKeyPrefix(item + 8, keySize_, prefixFrom_);
+        return plainOrder_ > 0 ? prefix : ~prefix;
+    }
     if (settings_.KeyPrefixMethod)
         return settings_.KeyPrefixMethod(item + 8, prefixFrom_);
     uint32_t prefix = 0;

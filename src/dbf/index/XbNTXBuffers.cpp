@@ -6,8 +6,10 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -67,6 +69,9 @@ void TXbNTXBuffers::SetPagesPerBlock(int pages)
     // Block numbers change with the block size.
     byNumber_.clear();
     pagesPerBlock_ = std::clamp(pages, 1, kMaxPagesPerBlock);
+    pagesShift_ = std::has_single_bit(static_cast<unsigned>(pagesPerBlock_))
+                      ? std::countr_zero(static_cast<unsigned>(pagesPerBlock_))
+                      : -1;
 }
 
 void TXbNTXBuffers::ApplyLimits(TXbLimitIndexPages& limits, int halfPage, int64_t recordCount)
@@ -121,22 +126,6 @@ void TXbNTXBuffers::SetCachedBlock(uint32_t start, TXbNTXBuffer* block) noexcept
     const size_t number = start / (static_cast<uint32_t>(pagesPerBlock_) * kNTXPageSize);
     if (number < byNumber_.size())
         byNumber_[number] = block != nullptr ? &block->Node(0) : nullptr;
-}
-
-TXbNTXNode* TXbNTXBuffers::PeekNode(uint32_t offset) noexcept
-{
-    const uint32_t blockBytes = static_cast<uint32_t>(pagesPerBlock_) * kNTXPageSize;
-    const size_t number = offset / blockBytes;
-    TXbNTXNode* first = number < byNumber_.size() ? byNumber_[number] : nullptr;
-    return first != nullptr ? first + (offset % blockBytes) / kNTXPageSize : nullptr;
-}
-
-void TXbNTXBuffers::PrefetchNode(uint32_t offset) const noexcept
-{
-    const uint32_t blockBytes = static_cast<uint32_t>(pagesPerBlock_) * kNTXPageSize;
-    const size_t number = offset / blockBytes;
-    if (number < byNumber_.size() && byNumber_[number] != nullptr)
-        __builtin_prefetch(byNumber_[number] + (offset % blockBytes) / kNTXPageSize);
 }
 
 TXbNTXNode& TXbNTXBuffers::GetNTXBuffer(uint32_t offset, bool read)
@@ -262,10 +251,84 @@ void TXbNTXBuffers::Flash(TXbNTXBuffer& block)
         block.Node(i).Dirty = false;
 }
 
+namespace {
+
+// The first and the last dirty page of a block; false when none is dirty.
+bool DirtyRun(TXbNTXBuffer& block, int& first, int& last) noexcept
+{
+    first = -1;
+    last = -1;
+    for (int i = 0; i < block.PageCount(); ++i) {
+        if (block.Node(i).Dirty) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    return first >= 0;
+}
+
+}  // namespace
+
 void TXbNTXBuffers::FlushAll()
 {
-    for (const std::unique_ptr<TXbNTXBuffer>& block : blocks_)
-        Flash(*block);
+    // Blocks whose runs of dirty pages continue one another in the file (a build dirties every
+    // page) go out in one write of up to kFlushPages pages, copied (and enciphered) into a
+    // buffer; a run alone is written from its block as Flash writes it. The file gets the same
+    // bytes either way.
+    size_t next = 0;
+    while (next < blocks_.size()) {
+        int first = 0;
+        int last = 0;
+        if (!DirtyRun(*blocks_[next], first, last)) {
+            ++next;
+            continue;
+        }
+        // How far the run goes on into the following blocks: while it ends where the next
+        // block starts and that block's pages are dirty from its first on.
+        size_t end = next + 1;
+        int pages = last - first + 1;
+        uint32_t runEnd = blocks_[next]->Node(last).Offset + kNTXPageSize;
+        while (end < blocks_.size()) {
+            TXbNTXBuffer& block = *blocks_[end];
+            int blockFirst = 0;
+            int blockLast = 0;
+            if (!DirtyRun(block, blockFirst, blockLast) || blockFirst != 0 || block.StartOffset() != runEnd ||
+                pages + blockLast + 1 > kFlushPages)
+                break;
+            pages += blockLast + 1;
+            runEnd = block.Node(blockLast).Offset + kNTXPageSize;
+            ++end;
+        }
+        if (end == next + 1) {
+            Flash(*blocks_[next]);
+            ++next;
+            continue;
+        }
+        if (stream_ == nullptr)
+            throw Exception("TXbNTXBuffers.Flash: Internal Error!");
+        flushBuffer_.resize(static_cast<size_t>(kFlushPages) * kNTXPageSize);
+        const uint32_t runStart = blocks_[next]->Node(first).Offset;
+        const bool cipher = crypt_ != nullptr && crypt_->Active();
+        uint8_t* place = flushBuffer_.data();
+        for (size_t b = next; b < end; ++b) {
+            TXbNTXBuffer& block = *blocks_[b];
+            int blockFirst = 0;
+            int blockLast = 0;
+            DirtyRun(block, blockFirst, blockLast);
+            for (int i = b == next ? first : 0; i <= blockLast; ++i, place += kNTXPageSize) {
+                std::memcpy(place, block.Node(i).Data(), kNTXPageSize);
+                if (cipher)
+                    crypt_->Encrypt(block.Node(i).Offset, place, kNTXPageSize);
+            }
+        }
+        if (!NTXWriteAt(*stream_, runStart, flushBuffer_.data(), static_cast<int64_t>(pages) * kNTXPageSize))
+            throw Exception("TXbNTXBuffers.Flash: Write error " + NTXQuoted(stream_->FileName));
+        for (size_t b = next; b < end; ++b)
+            for (int i = 0; i < blocks_[b]->PageCount(); ++i)
+                blocks_[b]->Node(i).Dirty = false;
+        next = end;
+    }
 }
 
 void TXbNTXBuffers::Clear() noexcept
@@ -274,7 +337,15 @@ void TXbNTXBuffers::Clear() noexcept
     // the entries of the blocks that go are emptied.
     for (const std::unique_ptr<TXbNTXBuffer>& block : blocks_)
         SetCachedBlock(block->StartOffset(), nullptr);
-    blocks_.clear();
+    // The memory manager keeps its blocks in a table sorted by address and closes the gap each
+    // release leaves. Released from the highest address down, each gap lies near the end of that
+    // table, instead of most of the table moving once for every block.
+    std::sort(blocks_.begin(), blocks_.end(),
+              [](const std::unique_ptr<TXbNTXBuffer>& a, const std::unique_ptr<TXbNTXBuffer>& b) {
+                  return std::less<const uint8_t*>()(a->Memory(), b->Memory());
+              });
+    while (!blocks_.empty())
+        blocks_.pop_back();
     ++generation_;
     ++moves_;
 }

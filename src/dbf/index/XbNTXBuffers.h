@@ -7,6 +7,7 @@
 
 #include "dbf/XbDBFIndexes.h"
 #include "dbf/XbDBFMemMgr.h"
+#include "dbf/index/XbNTXFormat.h"
 
 #include <cstdint>
 #include <memory>
@@ -102,9 +103,23 @@ public:
 
     // The page at `offset` when its block is in the cache, else null; nothing is pinned, read
     // or counted as a use.
-    TXbNTXNode* PeekNode(uint32_t offset) noexcept;
+    TXbNTXNode* PeekNode(uint32_t offset) const noexcept
+    {
+        size_t number = 0;
+        uint32_t index = 0;
+        BlockNumberOf(offset, number, index);
+        TXbNTXNode* first = number < byNumber_.size() ? byNumber_[number] : nullptr;
+        return first != nullptr ? first + index : nullptr;
+    }
     // Asks the processor for the page's entry (not its bytes) when its block is in the cache.
-    void PrefetchNode(uint32_t offset) const noexcept;
+    void PrefetchNode(uint32_t offset) const noexcept
+    {
+        size_t number = 0;
+        uint32_t index = 0;
+        BlockNumberOf(offset, number, index);
+        if (number < byNumber_.size() && byNumber_[number] != nullptr)
+            __builtin_prefetch(byNumber_[number] + index);
+    }
 
     int BlockCount() const noexcept { return static_cast<int>(blocks_.size()); }
     const TXbNTXBuffer& BlockAt(int index) const noexcept { return *blocks_[static_cast<size_t>(index)]; }
@@ -113,6 +128,19 @@ public:
 
 private:
     uint32_t BlockStartOf(uint32_t offset) const noexcept;
+    // The block number of a page and its index in the block; by shifts for a power-of-two
+    // block (these run for every page a search or an insertion looks at).
+    void BlockNumberOf(uint32_t offset, size_t& number, uint32_t& index) const noexcept
+    {
+        const uint32_t page = offset / kNTXPageSize;
+        if (pagesShift_ >= 0) {
+            number = page >> pagesShift_;
+            index = page & static_cast<uint32_t>(pagesPerBlock_ - 1);
+        } else {
+            number = page / static_cast<uint32_t>(pagesPerBlock_);
+            index = page % static_cast<uint32_t>(pagesPerBlock_);
+        }
+    }
     // Binary search: true when a block starts at `start`; `index` is its place or where it goes.
     bool FindBlock(uint32_t start, size_t& index) const noexcept;
     // The block starting at `start`, or null.
@@ -125,10 +153,15 @@ private:
     int EffectiveLimit() const noexcept;
 
     std::vector<std::unique_ptr<TXbNTXBuffer>> blocks_;
+    // FlushAll's buffer for runs that go on over several blocks.
+    static constexpr int kFlushPages = 64;
+    std::vector<uint8_t> flushBuffer_;
     // The first page entry of each block by block number (start offset / block size); null
     // where none is cached.
     std::vector<TXbNTXNode*> byNumber_;
     int pagesPerBlock_ = 4;
+    // log2 of pagesPerBlock_ when that is a power of two, else -1.
+    int pagesShift_ = 2;
     TProxyStream* stream_ = nullptr;
     TXbDBFCrypt* crypt_ = nullptr;
     int64_t blockReads_ = 0;

@@ -49,11 +49,12 @@ int MaxBitsOf(TXbMaxBitsInHashCode bits)
     return 32;
 }
 
-// The page cache of an insertion build.
+// The page cache of an insertion build, and its pages per block at least.
 constexpr int kBuildCacheBytes = 64 * 1024 * 1024;
+constexpr int kBuildPagesPerBlock = 32;
 
-// How many keys ahead a batch insertion asks for the leaf page of a key.
-constexpr int32_t kInsertLookahead = 8;
+// How many keys ahead a batch insertion locates the leaf of a key (and asks for it).
+constexpr int32_t kInsertLookahead = 16;
 
 // Pages the compact build writes at once into its temporary files.
 constexpr int kTempPagesPerWrite = 32;
@@ -74,6 +75,33 @@ std::string FolderOf(const std::string& fileName)
 {
     const std::string folder = std::filesystem::path(fileName).parent_path().string();
     return folder;
+}
+
+// The offset in the record of a key that is one character field taken whole (-1 for any other
+// key). The evaluator gives such a key as the field's bytes, blanks kept, translated from the
+// OEM code page when the table is OEM: nothing is cut or padded, since the field is as long as
+// the key. Its hash is its first four bytes (fewer for a shorter field), read big-endian.
+int PlainFieldKeyOffset(const TXbDBFExprParser& parser, const TXbSmartDBF& table, int keySize)
+{
+    const TXbExprNode* root = parser.Root();
+    if (root == nullptr || root->Kind != TXbExprNodeKind::nkField || root->Field < 0 || parser.PartialKey())
+        return -1;
+    const std::vector<TXbFieldAccess>& fields = table.FieldAccess();
+    if (static_cast<size_t>(root->Field) >= fields.size())
+        return -1;
+    const TXbFieldAccess& field = fields[static_cast<size_t>(root->Field)];
+    if (field.Type != 'C' || field.DataType != TFieldType::ftString || field.NullOffset >= 0 ||
+        field.Length != keySize || field.Offset < 0 || field.Offset + field.Length > table.RecordSize())
+        return -1;
+    return field.Offset;
+}
+
+int32_t PlainKeyHash(const uint8_t* key, int keySize) noexcept
+{
+    uint32_t number = 0;
+    for (int i = 0; i < std::min(keySize, 4); ++i)
+        number = (number << 8) | key[i];
+    return static_cast<int32_t>(number);
 }
 
 }  // namespace
@@ -243,13 +271,7 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
         };
     } else {
         scan.Compare = [keySize, descend](const uint8_t* a, const uint8_t* b) {
-            for (int i = 0; i < keySize; ++i) {
-                if (a[i] != b[i])
-                    return descend ? static_cast<int>(b[i]) - a[i] : static_cast<int>(a[i]) - b[i];
-                if (a[i] == 0)
-                    break;
-            }
-            return 0;
+            return descend ? XbPlainKeyCompare(b, a, keySize) : XbPlainKeyCompare(a, b, keySize);
         };
         if (descend)
             scan.CharCompare = [](uint8_t a, uint8_t b) { return static_cast<int>(b) - static_cast<int>(a); };
@@ -285,6 +307,13 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
             source != nullptr ? source->Records : static_cast<uint32_t>(std::max(0, table->CountRecords()));
         TProxyStream& tableStream = source != nullptr ? *source->Stream : table->TableStream();
         std::string key;
+        // A key that is one character field is copied from the record, with what the evaluator
+        // and StoredKey would do to it.
+        const int keyOffset =
+            index_.OnEvaluteKey || !scan.KeyParser ? -1 : PlainFieldKeyOffset(*scan.KeyParser, *table, keySize);
+        const bool fromOem = table->OEM;
+        const bool toOem = fromOem && index_.KeyTranslate;
+        std::vector<char> plainKey(static_cast<size_t>(keySize));
         uint32_t recNo = 0;
         while (recNo < records) {
             const uint32_t wanted = std::min<uint32_t>(static_cast<uint32_t>(perChunk), records - recNo);
@@ -310,6 +339,21 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
                     }
                     if (!accepted)
                         continue;
+                }
+                if (keyOffset >= 0) {
+                    const uint8_t* text = record + keyOffset;
+                    if (!fromOem) {
+                        scan.LastHash = PlainKeyHash(text, keySize);
+                        collect(scan, text, recNo);
+                        continue;
+                    }
+                    std::memcpy(plainKey.data(), text, plainKey.size());
+                    OemToAnsiBuff(plainKey.data(), plainKey.size());
+                    scan.LastHash = PlainKeyHash(reinterpret_cast<const uint8_t*>(plainKey.data()), keySize);
+                    if (toOem)
+                        AnsiToOemBuff(plainKey.data(), plainKey.size());
+                    collect(scan, reinterpret_cast<const uint8_t*>(plainKey.data()), recNo);
+                    continue;
                 }
                 if (index_.OnEvaluteKey) {
                     key.clear();
@@ -398,19 +442,6 @@ private:
     bool hasPrevious_ = false;
 };
 
-// The plain order of stored keys: by bytes, up to the first byte where they differ or a zero
-// byte both share (what follows it does not count).
-inline int PlainKeyCompare(const uint8_t* a, const uint8_t* b, int keySize) noexcept
-{
-    for (int i = 0; i < keySize; ++i) {
-        if (a[i] != b[i])
-            return static_cast<int>(a[i]) - b[i];
-        if (a[i] == 0)
-            break;
-    }
-    return 0;
-}
-
 // Runs `body` with the build's comparison of two stored keys in a form the compiler can inline
 // into the loops that call it millions of times: the plain order either way as a plain
 // function, collations and the caller's comparison through the build's own.
@@ -418,9 +449,9 @@ template <class Body>
 void WithKeyCompare(const TXbNTXKeyCompare& compare, bool plain, bool descend, int keySize, Body&& body)
 {
     if (plain && !descend)
-        body([keySize](const uint8_t* a, const uint8_t* b) { return PlainKeyCompare(a, b, keySize); });
+        body([keySize](const uint8_t* a, const uint8_t* b) { return XbPlainKeyCompare(a, b, keySize); });
     else if (plain)
-        body([keySize](const uint8_t* a, const uint8_t* b) { return PlainKeyCompare(b, a, keySize); });
+        body([keySize](const uint8_t* a, const uint8_t* b) { return XbPlainKeyCompare(b, a, keySize); });
     else
         body([&compare](const uint8_t* a, const uint8_t* b) { return compare(a, b); });
 }
@@ -430,6 +461,12 @@ void WithKeyCompare(const TXbNTXKeyCompare& compare, bool plain, bool descend, i
 TXbNTXIndexBuilder::TXbNTXIndexBuilder(TXbNTXIndex& index)
     : HashTypeForTreeSorters(index.HashTypeForTreeSorters), MaxBitsInHashCode(index.MaxBitsInHashCode), index_(index)
 {
+}
+
+bool TXbNTXIndexBuilder::QuickSortsAlike(const TScan& scan) const
+{
+    return !scan.CallerCompare && !scan.Weighted && !scan.Header.Unique &&
+           HashTypeForTreeSorters == TXbHashTypeForTreeSorters::httsDefault;
 }
 
 TXbSorterSettings TXbNTXIndexBuilder::SorterSettings(TScan& scan, uint32_t capacity) const
@@ -443,26 +480,18 @@ TXbSorterSettings TXbNTXIndexBuilder::SorterSettings(TScan& scan, uint32_t capac
     };
     settings.CharCompareMethod = scan.CharCompare;
     settings.KeysEndAtZero = !scan.CallerCompare && !scan.Weighted;
-    if (!scan.CallerCompare) {
-        // Four bytes (or their weights) as the comparison reads them: past a zero byte the plain
-        // comparison stops, so those bytes count as zero; a descending index reverses the order.
+    if (settings.KeysEndAtZero)
+        settings.KeyOrder = scan.Header.Descend ? TXbSorterKeyOrder::PlainDescending : TXbSorterKeyOrder::Plain;
+    if (scan.Weighted && !scan.CallerCompare) {
+        // Four weights as the comparison reads them (the plain order's prefixes are the
+        // sorters' own); a descending index reverses the order.
         const int keySize = scan.Header.KeySize;
         const bool descend = scan.Header.Descend;
-        const bool weighted = scan.Weighted;
         const std::array<uint8_t, 256> weights = scan.Weights;
-        settings.KeyPrefixMethod = [keySize, descend, weighted, weights](const uint8_t* key, int from) {
-            bool stopped = false;
-            for (int i = 0; i < from && !weighted; ++i)
-                stopped = stopped || key[i] == 0;
+        settings.KeyPrefixMethod = [keySize, descend, weights](const uint8_t* key, int from) {
             uint32_t prefix = 0;
-            for (int i = from; i < from + 4; ++i) {
-                uint32_t value = 0;
-                if (i < keySize && !stopped) {
-                    value = weighted ? weights[key[i]] : key[i];
-                    stopped = !weighted && key[i] == 0;
-                }
-                prefix = prefix << 8 | value;
-            }
+            for (int i = from; i < from + 4; ++i)
+                prefix = prefix << 8 | (i < keySize ? weights[key[i]] : 0u);
             return descend ? ~prefix : prefix;
         };
     }
@@ -521,6 +550,8 @@ void TXbNTXIndexBuilder::UsingSorter(const char* operation, const TXbSorterClass
                 settings.TempStream = tempStream.get();
                 settings.BufferSize = outer.BufferSize;
                 settings.ItemsPerInnerSorter = outer.SortItemPerInnerSorter;
+                if (QuickSortsAlike(scan))
+                    settings.InnerSorterClass = &XbQuickSorterClass;
             }
             sorter = sorterClass->Create(settings);
             if (!sorter)
@@ -782,41 +813,36 @@ void TXbNTXIndexBuilder::CreateIndex(bool activate, int bufferBytes)
             bag->SetIndexFileName(savedFileName);
         redirected = false;
     };
+    std::unique_ptr<TXbNTXSortedInserter> inserter;
     // Inserts the sorted batch into the tree; under Unique a key the tree holds already is left out.
     auto drain = [&](TScan& scan) {
         sorter->Sort();
-        std::string stored(static_cast<size_t>(scan.Header.KeySize), ' ');
-        // The sort array holds the batch in the walk's order. The leaf of the key 2 x
-        // kInsertLookahead places ahead is found (its cache entry asked for), and the page of the
-        // one kInsertLookahead places ahead asked for, while this one goes in: the leaves of
-        // sorted keys lie all over the tree, and the waits for memory then overlap.
-        // The key then goes straight into that leaf when it still lies among the keys of the
-        // leaf's parent.
-        std::array<uint32_t, 2 * kInsertLookahead> leaves{};
-        std::array<uint32_t, 2 * kInsertLookahead> parents{};
         const int32_t sorted = sorter->Count();
-        int32_t position = 0;
-        auto locate = [&](int32_t at) {
-            const uint8_t* ahead = sorter->GetPSortItem(static_cast<int32_t>(sorter->GetSortArray(at)));
-            const size_t ring = static_cast<size_t>(at % (2 * kInsertLookahead));
-            leaves[ring] = index_.LocateInsertionLeaf(reinterpret_cast<const char*>(ahead + 8), XbSortItemRecNo(ahead),
-                                                      parents[ring]);
+        std::string stored;
+        if (!inserter)
+            inserter = std::make_unique<TXbNTXSortedInserter>(index_);
+        // The leaf of the key kInsertLookahead places ahead is asked for while this one goes
+        // in: the leaves of sorted keys lie all over the tree, and the waits for memory then
+        // overlap.
+        auto ahead = [&](int32_t at) {
+            const uint8_t* item = sorter->GetPSortItem(static_cast<int32_t>(sorter->GetSortArray(at)));
+            inserter->Ahead(item + 8, XbSortItemRecNo(item));
         };
-        for (int32_t at = 0; at < std::min(sorted, 2 * kInsertLookahead); ++at)
-            locate(at);
+        for (int32_t at = 0; at < std::min(sorted, kInsertLookahead); ++at)
+            ahead(at);
+        int32_t position = 0;
         for (bool end = sorter->FirstSortItem(); !end; end = sorter->NextSortItem(), ++position) {
-            const size_t here = static_cast<size_t>(position % (2 * kInsertLookahead));
-            const uint32_t leaf = position < sorted ? leaves[here] : 0;
-            const uint32_t parent = position < sorted ? parents[here] : 0;
             if (position + kInsertLookahead < sorted)
-                index_.PrefetchPage(leaves[static_cast<size_t>((position + kInsertLookahead) % (2 * kInsertLookahead))]);
-            if (position + 2 * kInsertLookahead < sorted)
-                locate(position + 2 * kInsertLookahead);
+                ahead(position + kInsertLookahead);
             const uint8_t* current = sorter->CurrentSortItem();
-            stored.assign(reinterpret_cast<const char*>(current + 8), stored.size());
-            if (scan.Header.Unique && index_.FindExact(stored, false))
-                continue;
-            index_.AddItemUnder(leaf, parent, stored, XbSortItemRecNo(current));
+            if (scan.Header.Unique) {
+                stored.assign(reinterpret_cast<const char*>(current + 8), static_cast<size_t>(scan.Header.KeySize));
+                if (index_.FindExact(stored, false)) {
+                    inserter->Skip();
+                    continue;
+                }
+            }
+            inserter->Insert(current + 8, XbSortItemRecNo(current));
         }
         sorter->Clear();
     };
@@ -839,8 +865,11 @@ void TXbNTXIndexBuilder::CreateIndex(bool activate, int bufferBytes)
             // The batches go into the tree all over it: with the few blocks of the automatic
             // limit nearly every insertion would write a page out and read another in. The
             // build keeps up to kBuildCacheBytes of pages instead; the index opens with its
-            // own limits again afterwards.
+            // own limits and block size again afterwards.
             TXbNTXBuffers& cache = index_.Cache();
+            // Blocks of more pages: fewer blocks to make and find, and longer writes at the end.
+            if (cache.PagesPerBlock() < kBuildPagesPerBlock)
+                cache.SetPagesPerBlock(kBuildPagesPerBlock);
             const int buildBlocks = kBuildCacheBytes / (cache.PagesPerBlock() * kNTXPageSize);
             if (cache.LimitType != TXbLimitBuffersType::lbtUnlimited && cache.BlockLimit < buildBlocks) {
                 cache.LimitType = TXbLimitBuffersType::lbtLimited;
@@ -848,7 +877,8 @@ void TXbNTXIndexBuilder::CreateIndex(bool activate, int bufferBytes)
             }
             const int itemSize = scan.Header.KeySize + 8;
             const uint32_t capacity = static_cast<uint32_t>(std::max(1, bufferBytes / itemSize));
-            sorter = XbRedBlackTreeSorterClass.Create(SorterSettings(scan, capacity));
+            sorter = (QuickSortsAlike(scan) ? XbQuickSorterClass : XbRedBlackTreeSorterClass)
+                         .Create(SorterSettings(scan, capacity));
             item.assign(static_cast<size_t>(itemSize), 0);
         },
         [&](TScan& scan, const uint8_t* key, uint32_t recNo) {

@@ -175,7 +175,8 @@ public:
     void CreateIndexUsingSorter(const TXbSorterClass* sorterClass, bool activate);
     // Sorted blocks of BlockBufferSize bytes in temporary files, merged pairwise.
     void CreateCompactIndex(int blockBufferSize, bool activate, bool tempInIndexFolder);
-    // Batches of a red-black tree sorter of BufferBytes inserted into the tree.
+    // Batches of a red-black tree sorter of BufferBytes inserted into the tree (of the quick
+    // sorter where it sorts alike, see QuickSortsAlike).
     void CreateIndex(bool activate, int bufferBytes);
     // Builds the index of a packed table from `records` records in `packedTable` (the table's
     // layout, enciphered under their record numbers) into a new file beside the index file,
@@ -190,6 +191,11 @@ private:
         uint32_t Records = 0;
     };
     TXbSorterSettings SorterSettings(TScan& scan, uint32_t capacity) const;
+    // The quick sorter sorts the batches and runs of the tree sorters just as they do (by key,
+    // then by record number; items alike in both are alike in every byte), and fast under the
+    // plain order, when there is no Unique to refuse keys and no hash method to raise on a
+    // code: the insertion build and the merge sorters then take it in their place.
+    bool QuickSortsAlike(const TScan& scan) const;
     // The common start of every build, the scan and the end: `collect` gets every key. With
     // `handOver` the new file is not put in place: its name goes there.
     void Build(const char* operation, bool activate, bool sorterNeedsHash,

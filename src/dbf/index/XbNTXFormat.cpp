@@ -102,11 +102,6 @@ void WriteNTXHeaderStart(const TXbNTXHeader& header, uint8_t* bytes) noexcept
     TXbNTXPage::Store32(bytes + 8, header.FreePage);
 }
 
-bool NTXPageOffsetValid(uint64_t offset, uint64_t fileEnd) noexcept
-{
-    return offset >= kNTXPageSize && offset % kNTXPageSize == 0 && offset + kNTXPageSize <= fileEnd;
-}
-
 std::string CheckNTXHeader(const TXbNTXHeader& header, uint64_t fileSize)
 {
     if (header.KeySize < 1 || header.KeySize > kNTXMaxKeySize)

@@ -80,7 +80,10 @@ void WriteNTXHeaderStart(const TXbNTXHeader& header, uint8_t* bytes) noexcept;
 // it. The signature is not checked here (its message is the open's own).
 std::string CheckNTXHeader(const TXbNTXHeader& header, uint64_t fileSize);
 // A page offset that can name a page of a file ending at `fileEnd`.
-bool NTXPageOffsetValid(uint64_t offset, uint64_t fileEnd) noexcept;
+inline bool NTXPageOffsetValid(uint64_t offset, uint64_t fileEnd) noexcept
+{
+    return offset >= kNTXPageSize && offset % kNTXPageSize == 0 && offset + kNTXPageSize <= fileEnd;
+}
 
 // The sizes every page of one file shares.
 struct TXbNTXGeometry {

@@ -15,6 +15,7 @@
 #include "dbf/index/XbNTXBuffers.h"
 #include "dbf/index/XbNTXFormat.h"
 #include "dbf/index/XbNTXHashTypes.h"
+#include "dbf/index/XbPlainKeyOrder.h"
 
 #include <array>
 #include <cstdint>
@@ -146,17 +147,8 @@ public:
         // The plain comparison here, where every search step can inline it.
         if (OnCompareKeys || weighted_)
             return CompareKeysBy(a, b, length, ignoreDescend);
-        int result = 0;
-        for (int i = 0; i < length; ++i) {
-            const int ca = static_cast<uint8_t>(a[i]);
-            const int cb = static_cast<uint8_t>(b[i]);
-            if (ca != cb) {
-                result = ca - cb;
-                break;
-            }
-            if (ca == 0)
-                break;
-        }
+        const int result =
+            XbPlainKeyCompare(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b), length);
         return header_.Descend && !ignoreDescend ? -result : result;
     }
 
@@ -304,6 +296,7 @@ private:
     friend class TXbNTXRange;
     friend class TXbNTXWalk;
     friend class TXbNTXUpdater;
+    friend class TXbNTXSortedInserter;
 
     // Brackets one key change: the update (when none is running) and the damage mark on failure.
     template <class F>
@@ -335,20 +328,6 @@ private:
     std::string FittedKey(std::string key) const;
     // CompareKeys through OnCompareKeys or the collation weights.
     int CompareKeysBy(const char* a, const char* b, int length, bool ignoreDescend);
-    // The leaf page an insertion of the item would go into, found through pages already in the
-    // cache and checked (0 when the way leaves them); nothing is pinned, read or changed, and
-    // the processor is asked for the page's cache entry. A build that inserts sorted keys calls
-    // it some keys ahead and PrefetchPage a few keys ahead, so that the insertion finds the
-    // page and its entry at hand instead of waiting for memory.
-    // `parent` receives the leaf's parent page (0 with no leaf).
-    uint32_t LocateInsertionLeaf(const char* storedKey, uint32_t recNo, uint32_t& parent) noexcept;
-    // AddItem; the item goes straight into its leaf when `leafHint` or else `parentHint` (pages
-    // LocateInsertionLeaf gave) holds keys on both sides of it and the leaf has room, which is
-    // where the way from the root would lead; else, or with no hints (0), the whole way.
-    void AddItemUnder(uint32_t leafHint, uint32_t parentHint, const std::string& storedKey, uint32_t recNo);
-    // Asks the processor for the bytes of a page in the cache (nothing when it is not there).
-    void PrefetchPage(uint32_t offset) noexcept;
-
     void ApplyRange();
 
     // Runs one move of a walk under the index lock. The move starts from the place the last
@@ -392,8 +371,6 @@ private:
     TXbNTXBuffers cache_;
     // The depth of the leaves at the last insertion (-1: none yet).
     int leafDepth_ = -1;
-    // The parent page of the leaf LocateInsertionLeaf found last (0: none).
-    uint32_t prefetchParent_ = 0;
     uint64_t fileEnd_ = 0;
     int lockDepth_ = 0;
     bool fileLocked_ = false;
@@ -426,6 +403,89 @@ private:
     std::string foundKey_;    // stored form
     uint32_t foundRecNo_ = 0;
     bool found_ = false;
+};
+
+// Inserts items that come in key order, as the batches of an insertion build do, into the tree
+// of an index in update mode. Each item goes where AddItem would put it and changes the pages as
+// AddItem would; only the way to its leaf is shorter. The pages on the way from the root to the
+// last leaf found are kept as small tables of their keys (with the first eight bytes of each as
+// a number where the plain order allows) and children. The next item, which sorts after the
+// last, mostly lies among the keys of the same leaf's parent: a short scan forward from where
+// the last one went gives its leaf; otherwise the way goes up to the first page whose keys lie on
+// both sides of it and down again from there. Items are located some places ahead of their
+// insertion, so that their leaves are asked for early and the waits for memory overlap. An item
+// whose leaf is full, not in the cache or not checked goes the whole way through AddItem; when
+// that splits pages, the tables are taken again.
+class TXbNTXSortedInserter {
+public:
+    explicit TXbNTXSortedInserter(TXbNTXIndex& index);
+    // Locates the leaf of an item that will be inserted later (after the items given before)
+    // and asks the processor for it: its cache entry at once, its bytes when kPageAhead more
+    // items have come. Items given a good many places ahead of their insertion (twice
+    // kPageAhead) give the memory time to answer.
+    void Ahead(const uint8_t* storedKey, uint32_t recNo);
+    // Inserts the oldest item given to Ahead and not inserted yet (or, with none waiting, this
+    // one). `storedKey` is that item's stored key of the key size.
+    void Insert(const uint8_t* storedKey, uint32_t recNo);
+    // Drops the oldest item given to Ahead and not inserted yet: it is not inserted.
+    void Skip() noexcept
+    {
+        if (first_ < located_.size())
+            ++first_;
+    }
+
+private:
+    // The keys and children of one page on the way.
+    struct TWindow {
+        uint32_t Page = 0;
+        int Count = 0;
+        int Cursor = 0;
+        std::vector<uint64_t> Prefixes;
+        std::vector<const uint8_t*> Items;
+        std::vector<uint32_t> Children;
+    };
+    struct TKey {
+        const uint8_t* Key;
+        uint32_t RecNo;
+        uint64_t Prefix;
+    };
+    TKey KeyOf(const uint8_t* storedKey, uint32_t recNo) const noexcept;
+    uint64_t PrefixOf(const uint8_t* storedKey) const noexcept;
+    // <0, 0, >0: a page item against the key (key, then record number); the same for key i of
+    // a table, decided by the prefixes where they differ.
+    int Compare(const uint8_t* item, const TKey& key) const noexcept;
+    int CompareAt(const TWindow& window, int i, const TKey& key) const noexcept;
+    // The slot InsertPosition gives: 0 when the key sorts at or before slot 0, else the first
+    // slot whose item sorts after it.
+    int PositionIn(const TXbNTXPage& page, const TKey& key) const noexcept;
+    int PositionIn(TWindow& window, const TKey& key) const noexcept;
+    // A page in the cache and checked since it was read, or null.
+    TXbNTXNode* CheckedNode(uint32_t offset) const noexcept;
+    // The leaf the key goes into (0 when the way leaves the cached pages).
+    uint32_t Locate(const TKey& key) noexcept;
+    // Takes the table of the page at `offset` for level `level` of the way.
+    bool Take(size_t level, uint32_t offset) noexcept;
+    // Inserts into the leaf when it is one (in the cache and checked) with room.
+    enum class TLeafInsert { Inserted, Full, NotALeaf };
+    TLeafInsert InsertIntoLeaf(uint32_t offset, const TKey& key);
+
+    TXbNTXIndex& index_;
+    const TXbNTXGeometry& geometry_;
+    bool plain_;
+    bool descend_;
+    // The way from the root to the last leaf's parent, good while nothing split and no cached
+    // page moved since it was taken.
+    std::vector<TWindow> way_;
+    size_t levels_ = 0;
+    uint64_t wayMoves_ = 0;
+    uint64_t waySplits_ = 0;
+    // Advances whenever an insertion split pages above a leaf.
+    uint64_t splits_ = 0;
+    // The leaves of the items given to Ahead (0: to be found at insertion), from first_ on.
+    std::vector<uint32_t> located_;
+    static constexpr size_t kPageAhead = 8;
+    size_t first_ = 0;
+    std::string item_;
 };
 
 template <class F>

@@ -26,6 +26,25 @@ namespace {
 
 int CompareNumbers(uint32_t a, uint32_t b) noexcept { return a < b ? -1 : (a > b ? 1 : 0); }
 
+// Where an item goes among `count` keys in order: 0 when it sorts at or before key 0, else the
+// first key that sorts after it. `compare(i)` compares key i with the item.
+template <class Compare>
+int NTXInsertPosition(int count, const Compare& compare)
+{
+    if (count == 0 || compare(0) >= 0)
+        return 0;
+    int lo = 1;
+    int hi = count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (compare(mid) > 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
 }  // namespace
 
 // One item on its way into or out of the tree (key in stored form).
@@ -126,19 +145,7 @@ public:
     // sorts after it.
     int InsertPosition(TXbNTXPage& view, const TXbNTXItem& item)
     {
-        const int count = view.Count();
-        if (count == 0 || Compare(view, 0, item) >= 0)
-            return 0;
-        int lo = 1;
-        int hi = count;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (Compare(view, mid, item) > 0)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
+        return NTXInsertPosition(view.Count(), [&](int slot) { return Compare(view, slot, item); });
     }
 
     void WriteItem(TXbNTXPage& view, int slot, const TXbNTXItem& item)
@@ -281,6 +288,9 @@ public:
         page.Dirty();
         page.Block().UseCount = savedUseCount_;
         index_.header_.Root = root;
+        // The leaves lie one level deeper now.
+        if (index_.leafDepth_ >= 0)
+            ++index_.leafDepth_;
         rightHalf_ = 0;
         done_ = true;
     }
@@ -305,54 +315,6 @@ public:
             return;
         }
         Split(page, position);
-    }
-
-    // Inserts the item straight into its leaf when the way down from the root can only lead
-    // there and nothing splits: `leafOffset` (a leaf with room) holds keys on both sides of the
-    // item, or else `parentOffset` (a page in the cache, checked) does and leads to a leaf with
-    // room. A page whose keys lie on both sides of an item is on that item's way down. False
-    // when the item must go the whole way.
-    bool InsertUnder(uint32_t leafOffset, uint32_t parentOffset, const TXbNTXItem& item)
-    {
-        if (leafOffset != 0 && InsertIntoLeaf(leafOffset, item, true))
-            return true;
-        if (parentOffset == 0 || !NTXPageOffsetValid(parentOffset, index_.fileEnd_))
-            return false;
-        const TXbNTXNode* node = index_.cache_.PeekNode(parentOffset);
-        if (node == nullptr || !node->Checked || !node->SlotsChecked)
-            return false;
-        uint32_t child = 0;
-        {
-            TXbNTXPage parent(node->Data(), geometry_);
-            if (!Brackets(parent, item))
-                return false;
-            child = parent.Child(InsertPosition(parent, item));
-        }
-        return child != 0 && InsertIntoLeaf(child, item, false);
-    }
-
-    // The page holds keys before and after the item.
-    bool Brackets(TXbNTXPage& view, const TXbNTXItem& item)
-    {
-        const int count = view.Count();
-        return count >= 2 && Compare(view, 0, item) < 0 && Compare(view, count - 1, item) > 0;
-    }
-
-    // Inserts the item into the page when it is a leaf with room (and, with `bracketed`, holds
-    // keys on both sides of the item).
-    bool InsertIntoLeaf(uint32_t offset, const TXbNTXItem& item, bool bracketed)
-    {
-        if (!NTXPageOffsetValid(offset, index_.fileEnd_) || index_.cache_.PeekNode(offset) == nullptr)
-            return false;
-        TPage leaf(*this, offset, index_.leafDepth_ < 1 ? 1 : index_.leafDepth_);
-        if (leaf->Count() >= geometry_.Capacity || (bracketed && !Brackets(leaf.View(), item)))
-            return false;
-        const int position = InsertPosition(leaf.View(), item);
-        if (leaf->Child(position) != 0)
-            return false;
-        InsertAt(leaf.View(), position, item, 0);
-        leaf.Dirty();
-        return true;
     }
 
     // The full page P gives its upper half to a new page N; the pending item goes into its half;
@@ -684,64 +646,170 @@ void TXbNTXIndex::AbandonIndexUpdate() noexcept
 
 // ---- keys
 
-uint32_t TXbNTXIndex::LocateInsertionLeaf(const char* storedKey, uint32_t recNo, uint32_t& parent) noexcept
+void TXbNTXIndex::AddItem(const std::string& storedKey, uint32_t recNo)
 {
-    parent = 0;
-    if (leafDepth_ < 1)
-        return 0;
-    // A page fit to read: in the cache and checked since it was read.
-    auto checkedPage = [&](uint32_t offset) -> const uint8_t* {
-        const TXbNTXNode* node = NTXPageOffsetValid(offset, fileEnd_) ? cache_.PeekNode(offset) : nullptr;
-        return node != nullptr && node->Checked && node->SlotsChecked ? node->Data() : nullptr;
-    };
-    // The item sorts after the one in the slot.
-    auto before = [&](const TXbNTXPage& view, int slot) {
-        const int c = CompareKeys(view.Key(slot), storedKey, geometry_.KeySize);
-        return c != 0 ? c < 0 : view.RecNo(slot) < recNo;
-    };
-    // The child InsertPosition leads to.
-    auto childFor = [&](const TXbNTXPage& view) {
-        int lo = 0;
-        int hi = view.Count();
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (before(view, mid))
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return view.Child(lo);
-    };
-    // Sorted keys mostly fall among the keys of the last leaf's parent, whose children are
-    // then the whole choice; otherwise the way goes down from the root.
-    uint32_t leaf = 0;
-    if (const uint8_t* data = prefetchParent_ != 0 ? checkedPage(prefetchParent_) : nullptr) {
-        const TXbNTXPage view(const_cast<uint8_t*>(data), geometry_);
-        const int count = view.Count();
-        if (count >= 2 && before(view, 0) && !before(view, count - 1))
-            leaf = childFor(view);
-    }
-    if (leaf == 0) {
-        uint32_t offset = header_.Root;
-        for (int depth = 0; depth < leafDepth_ && offset != 0; ++depth) {
-            const uint8_t* data = checkedPage(offset);
-            if (data == nullptr)
-                return 0;
-            prefetchParent_ = offset;
-            offset = childFor(TXbNTXPage(const_cast<uint8_t*>(data), geometry_));
-        }
-        leaf = offset;
-    }
-    if (leaf == 0 || !NTXPageOffsetValid(leaf, fileEnd_))
-        return 0;
-    parent = prefetchParent_;
-    cache_.PrefetchNode(leaf);
-    return leaf;
+    BeginIndexChange();
+    TXbNTXUpdater(*this).Insert({FittedKey(storedKey), recNo, 0});
 }
 
-void TXbNTXIndex::PrefetchPage(uint32_t offset) noexcept
+// ---- items in key order
+
+TXbNTXSortedInserter::TXbNTXSortedInserter(TXbNTXIndex& index)
+    : index_(index), geometry_(index.geometry_), plain_(!index.OnCompareKeys && !index.weighted_),
+      descend_(index.header_.Descend)
 {
-    const TXbNTXNode* node = offset != 0 && NTXPageOffsetValid(offset, fileEnd_) ? cache_.PeekNode(offset) : nullptr;
+    item_.resize(static_cast<size_t>(geometry_.KeySize));
+}
+
+uint64_t TXbNTXSortedInserter::PrefixOf(const uint8_t* storedKey) const noexcept
+{
+    const uint64_t prefix = XbPlainKeyPrefix64(storedKey, geometry_.KeySize);
+    return descend_ ? ~prefix : prefix;
+}
+
+TXbNTXSortedInserter::TKey TXbNTXSortedInserter::KeyOf(const uint8_t* storedKey, uint32_t recNo) const noexcept
+{
+    return {storedKey, recNo, plain_ ? PrefixOf(storedKey) : 0};
+}
+
+int TXbNTXSortedInserter::Compare(const uint8_t* item, const TKey& key) const noexcept
+{
+    const int c = index_.CompareKeys(reinterpret_cast<const char*>(item + 8), reinterpret_cast<const char*>(key.Key),
+                                     geometry_.KeySize);
+    if (c != 0)
+        return c;
+    return CompareNumbers(TXbNTXPage::Load32(item + 4), key.RecNo);
+}
+
+int TXbNTXSortedInserter::CompareAt(const TWindow& window, int i, const TKey& key) const noexcept
+{
+    const uint64_t prefix = window.Prefixes[static_cast<size_t>(i)];
+    if (plain_ && prefix != key.Prefix)
+        return prefix < key.Prefix ? -1 : 1;
+    return Compare(window.Items[static_cast<size_t>(i)], key);
+}
+
+int TXbNTXSortedInserter::PositionIn(const TXbNTXPage& page, const TKey& key) const noexcept
+{
+    auto compare = [&](int slot) {
+        const uint8_t* item = page.Item(slot);
+        if (plain_) {
+            const uint64_t prefix = PrefixOf(item + 8);
+            if (prefix != key.Prefix)
+                return prefix < key.Prefix ? -1 : 1;
+        }
+        return Compare(item, key);
+    };
+    return NTXInsertPosition(page.Count(), compare);
+}
+
+int TXbNTXSortedInserter::PositionIn(TWindow& window, const TKey& key) const noexcept
+{
+    const int count = window.Count;
+    // Items come in order: the scan starts where the last one went when that is not past this
+    // one; otherwise a binary search.
+    int position = window.Cursor;
+    if (position >= 1 && position <= count && CompareAt(window, position - 1, key) < 0) {
+        while (position < count && CompareAt(window, position, key) <= 0)
+            ++position;
+        return position;
+    }
+    return NTXInsertPosition(count, [&](int i) { return CompareAt(window, i, key); });
+}
+
+TXbNTXNode* TXbNTXSortedInserter::CheckedNode(uint32_t offset) const noexcept
+{
+    if (!NTXPageOffsetValid(offset, index_.fileEnd_))
+        return nullptr;
+    TXbNTXNode* node = index_.cache_.PeekNode(offset);
+    return node != nullptr && node->Checked && node->SlotsChecked ? node : nullptr;
+}
+
+bool TXbNTXSortedInserter::Take(size_t level, uint32_t offset) noexcept
+{
+    const TXbNTXNode* node = CheckedNode(offset);
+    if (node == nullptr)
+        return false;
+    const TXbNTXPage page(node->Data(), geometry_);
+    TWindow& window = way_[level];
+    const int count = page.Count();
+    window.Page = offset;
+    window.Count = count;
+    window.Cursor = 0;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* item = page.Item(i);
+        window.Items[static_cast<size_t>(i)] = item;
+        if (plain_)
+            window.Prefixes[static_cast<size_t>(i)] = PrefixOf(item + 8);
+        window.Children[static_cast<size_t>(i)] = TXbNTXPage::Load32(item);
+    }
+    window.Children[static_cast<size_t>(count)] = page.Child(count);
+    return true;
+}
+
+uint32_t TXbNTXSortedInserter::Locate(const TKey& key) noexcept
+{
+    const int leafDepth = index_.leafDepth_;
+    if (leafDepth < 1)
+        return 0;
+    size_t level = 0;
+    if (levels_ == static_cast<size_t>(leafDepth) && wayMoves_ == index_.cache_.Moves() && waySplits_ == splits_) {
+        // Up from the leaf's parent to the first page whose keys lie on both sides of the item:
+        // the way from the root passes through it. The root is on every way.
+        level = levels_ - 1;
+        while (level > 0) {
+            const TWindow& window = way_[level];
+            if (window.Count >= 2 && CompareAt(window, 0, key) < 0 && CompareAt(window, window.Count - 1, key) > 0)
+                break;
+            --level;
+        }
+    } else {
+        if (way_.size() < static_cast<size_t>(leafDepth)) {
+            way_.resize(static_cast<size_t>(leafDepth));
+            for (TWindow& window : way_) {
+                const size_t slots = static_cast<size_t>(geometry_.Capacity) + 1;
+                window.Prefixes.resize(slots);
+                window.Items.resize(slots);
+                window.Children.resize(slots);
+            }
+        }
+        levels_ = 0;
+        if (!Take(0, index_.header_.Root))
+            return 0;
+        levels_ = static_cast<size_t>(leafDepth);
+        wayMoves_ = index_.cache_.Moves();
+        waySplits_ = splits_;
+    }
+    for (;; ++level) {
+        TWindow& window = way_[level];
+        const int position = PositionIn(window, key);
+        window.Cursor = position;
+        const uint32_t child = window.Children[static_cast<size_t>(position)];
+        if (level + 1 == levels_)
+            return child;
+        if (child == 0 || !Take(level + 1, child)) {
+            levels_ = 0;
+            return 0;
+        }
+    }
+}
+
+void TXbNTXSortedInserter::Ahead(const uint8_t* storedKey, uint32_t recNo)
+{
+    const uint32_t leaf = Locate(KeyOf(storedKey, recNo));
+    if (first_ > 0 && first_ == located_.size()) {
+        located_.clear();
+        first_ = 0;
+    }
+    located_.push_back(leaf);
+    // Two steps: the cache entry of this leaf now, and the bytes of the leaf of the item
+    // kPageAhead places before it, whose entry was asked for as many places ago.
+    if (leaf != 0 && NTXPageOffsetValid(leaf, index_.fileEnd_))
+        index_.cache_.PrefetchNode(leaf);
+    if (located_.size() - first_ <= kPageAhead)
+        return;
+    const uint32_t nearer = located_[located_.size() - 1 - kPageAhead];
+    const TXbNTXNode* node = nearer != 0 ? CheckedNode(nearer) : nullptr;
     if (node == nullptr)
         return;
     __builtin_prefetch(node->Block);
@@ -749,18 +817,73 @@ void TXbNTXIndex::PrefetchPage(uint32_t offset) noexcept
         __builtin_prefetch(node->Data() + line);
 }
 
-void TXbNTXIndex::AddItem(const std::string& storedKey, uint32_t recNo)
+TXbNTXSortedInserter::TLeafInsert TXbNTXSortedInserter::InsertIntoLeaf(uint32_t offset, const TKey& key)
 {
-    AddItemUnder(0, 0, storedKey, recNo);
+    TXbNTXNode* node = CheckedNode(offset);
+    if (node == nullptr)
+        return TLeafInsert::NotALeaf;
+    TXbNTXPage page(node->Data(), geometry_);
+    const int count = page.Count();
+    const int position = PositionIn(page, key);
+    if (page.Child(position) != 0)
+        return TLeafInsert::NotALeaf;
+    if (count >= geometry_.Capacity)
+        return TLeafInsert::Full;
+    index_.BeginIndexChange();
+    // InsertAt: the slots from the position on move one place right, and the item goes into
+    // the item the first unused slot named.
+    uint8_t* slots = page.Data() + 2;
+    const uint16_t free = TXbNTXPage::Load16(slots + 2 * (count + 1));
+    std::memmove(slots + 2 * (position + 1), slots + 2 * position, static_cast<size_t>(count + 1 - position) * 2);
+    TXbNTXPage::Store16(slots + 2 * position, free);
+    uint8_t* item = page.Data() + free;
+    TXbNTXPage::Store32(item, 0);
+    TXbNTXPage::Store32(item + 4, key.RecNo);
+    std::memcpy(item + 8, key.Key, static_cast<size_t>(geometry_.KeySize));
+    page.SetCount(count + 1);
+    node->Dirty = true;
+    ++node->Block->UseCount;
+    index_.changed_ = true;
+    index_.TreeChanges();
+    return TLeafInsert::Inserted;
 }
 
-void TXbNTXIndex::AddItemUnder(uint32_t leafHint, uint32_t parentHint, const std::string& storedKey, uint32_t recNo)
+void TXbNTXSortedInserter::Insert(const uint8_t* storedKey, uint32_t recNo)
 {
-    BeginIndexChange();
-    TXbNTXItem item{FittedKey(storedKey), recNo, 0};
-    TXbNTXUpdater updater(*this);
-    if (!updater.InsertUnder(leafHint, parentHint, item))
-        updater.Insert(item);
+    const TKey key = KeyOf(storedKey, recNo);
+    uint32_t leaf = 0;
+    if (first_ < located_.size()) {
+        leaf = located_[first_++];
+        if (leaf == 0)
+            leaf = Locate(key);
+    } else {
+        leaf = Locate(key);
+    }
+    const TLeafInsert done = leaf != 0 ? InsertIntoLeaf(leaf, key) : TLeafInsert::NotALeaf;
+    if (done == TLeafInsert::Inserted)
+        return;
+    // The whole way, which may split the leaf and the pages above it.
+    const uint64_t fileEnd = index_.fileEnd_;
+    const uint32_t freePage = index_.header_.FreePage;
+    const uint32_t root = index_.header_.Root;
+    item_.assign(reinterpret_cast<const char*>(storedKey), item_.size());
+    index_.AddItem(item_, recNo);
+    if (index_.fileEnd_ == fileEnd && index_.header_.FreePage == freePage && index_.header_.Root == root)
+        return;
+    // A full leaf split. The items waiting for it may belong to its new right half now; the
+    // leaves of the others keep their keys' ranges (a split moves only keys of the page split).
+    // Otherwise it is not known which leaf split, and every item waiting is located again.
+    const bool leafSplit = done == TLeafInsert::Full;
+    for (size_t i = first_; i < located_.size(); ++i)
+        if (!leafSplit || located_[i] == leaf)
+            located_[i] = 0;
+    // A leaf split alone adds one page and changes its parent only: the table of the way's
+    // last page is taken again (the parent may be another page, whose table is the same
+    // then). More pages: the pages above split too, and the way is found again.
+    const bool leafAlone = leafSplit && index_.fileEnd_ == fileEnd + kNTXPageSize &&
+                           index_.header_.FreePage == freePage && index_.header_.Root == root;
+    if (!leafAlone || levels_ == 0 || !Take(levels_ - 1, way_[levels_ - 1].Page))
+        ++splits_;
 }
 
 bool TXbNTXIndex::AddKey(const std::string& key, uint32_t recNo)

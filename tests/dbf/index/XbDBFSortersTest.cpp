@@ -205,6 +205,72 @@ TEST(XbDBFSorters, EverySorterMatchesStableSortOnEveryKeyShape)
     }
 }
 
+// Under the index's plain key order the sorters compare and take key prefixes themselves, and
+// the quick sorter sorts by eight-byte prefixes: every sorter must still give the order of the
+// whole comparison (bytes up to a zero byte both keys share), reversed when descending, equal
+// keys by record number even when items come in another order, for keys shorter and longer than
+// a prefix, and for more items than the quick sorter's radix sort takes.
+TEST(XbDBFSorters, PlainKeyOrderSortsAsTheWholeComparison)
+{
+    auto plain = [](const std::string& a, const std::string& b) {
+        return XbPlainKeyCompare(reinterpret_cast<const uint8_t*>(a.data()), reinterpret_cast<const uint8_t*>(b.data()),
+                                 static_cast<int>(a.size()));
+    };
+    const uint8_t alphabet[] = {0, 'A', 'B', 0x80, 0xFF};
+    for (int keySize : {5, 12}) {
+        for (bool descend : {false, true}) {
+            for (int count : {0, 2, 3000, 300000}) {
+                std::mt19937 random(static_cast<unsigned>(count + keySize));
+                std::vector<TKeyItem> items;
+                for (int i = 0; i < count; ++i) {
+                    std::string key(static_cast<size_t>(keySize), ' ');
+                    // Few distinct bytes: many keys alike up to a zero byte or in their first eight.
+                    for (char& c : key)
+                        c = static_cast<char>(alphabet[random() % (random() % 4 == 0 ? 5 : 3)]);
+                    items.push_back({key, static_cast<uint32_t>(i + 1)});
+                }
+                std::shuffle(items.begin(), items.end(), random);
+                auto order = [&](const std::string& a, const std::string& b) { return descend ? plain(b, a) : plain(a, b); };
+                std::vector<TKeyItem> expected = items;
+                std::sort(expected.begin(), expected.end(), [&](const TKeyItem& a, const TKeyItem& b) {
+                    const int c = order(a.Key, b.Key);
+                    return c != 0 ? c < 0 : a.RecNo < b.RecNo;
+                });
+                for (const TSorterCase& sorterCase : AllSorters()) {
+                    if (count > 3000 && sorterCase.Class != &XbQuickSorterClass)
+                        continue;
+                    TTempStream temp;
+                    TXbSorterSettings settings =
+                        SettingsFor(sorterCase, keySize, static_cast<uint32_t>(count), false, &temp.Stream);
+                    settings.KeyCompareMethod = [&](const uint8_t* a, const uint8_t* b, int length) {
+                        return descend ? XbPlainKeyCompare(b, a, length) : XbPlainKeyCompare(a, b, length);
+                    };
+                    settings.KeyOrder = descend ? TXbSorterKeyOrder::PlainDescending : TXbSorterKeyOrder::Plain;
+                    settings.KeysEndAtZero = true;
+                    if (descend)
+                        settings.CharCompareMethod = [](uint8_t a, uint8_t b) { return static_cast<int>(b) - a; };
+                    if (sorterCase.Class->Outer)
+                        settings.InnerSorterClass = &XbQuickSorterClass;
+                    auto sorter = sorterCase.Class->Create(settings);
+                    const std::string what = std::string(sorterCase.Class->Name) + " key size " + std::to_string(keySize) +
+                                             (descend ? " descending" : "") + " n=" + std::to_string(count);
+                    const std::vector<TKeyItem> sorted = RunSorter(*sorter, items);
+                    // The trie keeps equal keys in the order they came, not by record number.
+                    if (sorterCase.Class == &XbTrieTreeSorterClass) {
+                        ASSERT_EQ(expected.size(), sorted.size()) << what;
+                        for (size_t i = 0; i < sorted.size(); ++i)
+                            ASSERT_EQ(0, order(expected[i].Key, sorted[i].Key)) << what << " at " << i;
+                        continue;
+                    }
+                    ExpectSame(expected, sorted, what);
+                    if (HasFatalFailure())
+                        return;
+                }
+            }
+        }
+    }
+}
+
 TEST(XbDBFSorters, ClearedSorterSortsASecondBatch)
 {
     const int keySize = 6;

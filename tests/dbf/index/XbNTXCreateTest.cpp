@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -99,12 +100,16 @@ const TMethod kMethods[] = {
 // A table component on the table file, open, with one index (not yet built) on `indexFile`.
 class TBuildTable {
 public:
-    TBuildTable(const std::string& tableFile, const std::string& indexFile, const std::string& keyExpression)
+    // `beforeOpen` sets up the table component before it opens (OEM, cipher).
+    TBuildTable(const std::string& tableFile, const std::string& indexFile, const std::string& keyExpression,
+                const std::function<void(TXbDBFNTX&)>& beforeOpen = {})
         : table(std::make_unique<TXbDBFNTX>(nullptr))
     {
         RegisterDBFIndexClasses();
         table->DBFFileName = tableFile;
         table->AccessMode().SetAccessMode(TAccessMode::kOpenReadWrite | TAccessMode::kShareExclusive);
+        if (beforeOpen)
+            beforeOpen(*table);
         table->Open();
         index = static_cast<TXbNTXIndex*>(table->Indexes().Add());
         index->SetNTXFileName(indexFile);
@@ -264,49 +269,120 @@ TEST(XbNTXCreate, SortersAgreeWithWholeKeyComparisonsUnderCollationsAndZeroBytes
 }
 
 // The batch build inserts every sorted batch into the tree key by key: its pages are the ones
-// that adding the keys of each batch, sorted, one at a time to an empty index gives.
+// that adding the keys of each batch, sorted, one at a time to an empty index gives. The cases
+// take the batch insertion's short ways to the leaves through trees of three to six levels
+// whose leaves, parents and root split under it, descending and unique indexes, keys shorter
+// than eight bytes with zero bytes in them, and a caller's comparison.
 TEST(XbNTXCreate, BatchBuildGivesThePagesOfSingleInsertionsOfEachSortedBatch)
 {
-    const std::vector<TRow> rows = MakeRows(3000, 11);
-    constexpr size_t kBatch = 40;
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("people.dbf");
-    WriteWholeFile(tablePath, TableOf(rows));
-    const std::string batchPath = folder.File("batch.ntx");
-    {
-        TBuildTable build(tablePath, batchPath, "NAME");
-        build.Build(kMethods[std::size(kMethods) - 1]);
-        build.table->Close();
-    }
-    const std::string singlePath = folder.File("single.ntx");
-    TNtxOptions options;
-    options.KeySize = 12;
-    options.KeyExpression = "NAME";
-    WriteWholeFile(singlePath, BuildNtx(options, {}));
-    {
-        TIndexedTable single(tablePath, singlePath, TAccessMode::kShareExclusive | TAccessMode::kOpenReadWrite);
-        single.Open();
-        for (size_t first = 0; first < rows.size(); first += kBatch) {
-            std::vector<TNtxItem> batch;
-            for (size_t i = first; i < std::min(rows.size(), first + kBatch); ++i) {
-                std::string key = rows[i].Name;
-                key.resize(12, ' ');
-                batch.push_back({key, static_cast<uint32_t>(i + 1)});
+    using namespace std::string_literals;
+    struct TCase {
+        const char* Name;
+        int Rows;
+        int KeySize;
+        size_t Batch;
+        bool Descend;
+        bool Unique;
+        bool FirstThreeBytes;  // the caller's comparison: the first three bytes only
+        bool ZeroBytes;
+    };
+    const TCase cases[] = {
+        {"names", 3000, 12, 40, false, false, false, false},
+        {"names, descending and unique", 3000, 12, 40, true, true, false, false},
+        {"names, unique", 3000, 12, 40, false, true, false, false},
+        {"short keys with zero bytes", 20000, 5, 700, false, false, false, true},
+        {"short keys, descending", 20000, 5, 2000, true, false, false, true},
+        {"caller's comparison", 3000, 12, 90, false, false, true, false},
+        {"long keys, a tree of six levels", 6000, 60, 300, false, false, false, false},
+    };
+    const std::string pieces[] = {"A", "B", "\0"s, "z", "\xE4", "7"};
+    for (const TCase& testCase : cases) {
+        std::vector<std::string> keys;
+        if (testCase.ZeroBytes) {
+            uint32_t state = 23;
+            for (int i = 0; i < testCase.Rows; ++i) {
+                std::string key;
+                for (int part = 0; part < testCase.KeySize; ++part) {
+                    state = state * 1103515245u + 12345u;
+                    key += pieces[(state >> 16) % std::size(pieces)];
+                }
+                keys.push_back(key);
             }
-            std::stable_sort(batch.begin(), batch.end(),
-                             [](const TNtxItem& a, const TNtxItem& b) { return a.Key < b.Key; });
-            for (const TNtxItem& item : batch)
-                ASSERT_TRUE(single.index->AddKey(item.Key, item.RecNo));
+        } else {
+            for (const TRow& row : MakeRows(testCase.Rows, 11))
+                keys.push_back(row.Name);
         }
-        single.table->Close();
+        for (std::string& key : keys)
+            key.resize(static_cast<size_t>(testCase.KeySize), ' ');
+        TTestTable table({{"NAME", 'C', testCase.KeySize}});
+        for (size_t i = 0; i < keys.size(); ++i)
+            table.Add({keys[i]}, i % 17 == 5);
+        auto firstThree = [](TIndex*, const char* a, const char* b, int, int& result) { result = std::memcmp(a, b, 3); };
+        TScratchFolder folder;
+        const std::string tablePath = folder.File("people.dbf");
+        WriteWholeFile(tablePath, table.Bytes());
+        const std::string batchPath = folder.File("batch.ntx");
+        {
+            TBuildTable build(tablePath, batchPath, "NAME");
+            build.index->SetDesc(testCase.Descend);
+            build.index->SetUnique(testCase.Unique);
+            if (testCase.FirstThreeBytes)
+                build.index->OnCompareKeys = firstThree;
+            build.index->CreateIndex(false, static_cast<int>(testCase.Batch) * (testCase.KeySize + 8));
+            EXPECT_EQ("", build.index->ValidateTree()) << testCase.Name;
+            build.table->Close();
+        }
+        const std::string singlePath = folder.File("single.ntx");
+        TNtxOptions options;
+        options.KeySize = testCase.KeySize;
+        options.KeyExpression = "NAME";
+        options.Descend = testCase.Descend;
+        options.Unique = testCase.Unique;
+        WriteWholeFile(singlePath, BuildNtx(options, {}));
+        {
+            TIndexedTable single(tablePath, singlePath, TAccessMode::kShareExclusive | TAccessMode::kOpenReadWrite);
+            if (testCase.FirstThreeBytes)
+                single.index->OnCompareKeys = firstThree;
+            single.Open();
+            TXbNTXIndex& index = *single.index;
+            const int keySize = testCase.KeySize;
+            // A batch is full when it holds Batch keys; under Unique a key equal to one it holds
+            // already is left out and does not count.
+            std::vector<TNtxItem> batch;
+            auto insertBatch = [&] {
+                // The index's own order; equal keys by record number.
+                std::stable_sort(batch.begin(), batch.end(), [&](const TNtxItem& a, const TNtxItem& b) {
+                    return index.CompareKeys(a.Key.data(), b.Key.data(), keySize) < 0;
+                });
+                for (const TNtxItem& item : batch) {
+                    const bool added = index.AddKey(item.Key, item.RecNo);
+                    if (!testCase.Unique) {
+                        ASSERT_TRUE(added) << testCase.Name;
+                    }
+                }
+                batch.clear();
+            };
+            for (size_t i = 0; i < keys.size(); ++i) {
+                const bool held = testCase.Unique && std::any_of(batch.begin(), batch.end(), [&](const TNtxItem& item) {
+                                      return index.CompareKeys(item.Key.data(), keys[i].data(), keySize) == 0;
+                                  });
+                if (!held)
+                    batch.push_back({keys[i], static_cast<uint32_t>(i + 1)});
+                if (batch.size() == testCase.Batch)
+                    insertBatch();
+            }
+            insertBatch();
+            single.table->Close();
+        }
+        const std::vector<uint8_t> batchFile = ReadWholeFile(batchPath);
+        const std::vector<uint8_t> singleFile = ReadWholeFile(singlePath);
+        ASSERT_EQ(singleFile.size(), batchFile.size()) << testCase.Name;
+        ASSERT_GT(batchFile.size(), 20u * 1024) << testCase.Name << ": a tree of several levels";
+        EXPECT_TRUE(std::equal(batchFile.begin() + 4, batchFile.begin() + 8, singleFile.begin() + 4))
+            << testCase.Name << ": root page";
+        EXPECT_TRUE(std::equal(batchFile.begin() + 1024, batchFile.end(), singleFile.begin() + 1024))
+            << testCase.Name << ": the pages differ";
     }
-    const std::vector<uint8_t> batchFile = ReadWholeFile(batchPath);
-    const std::vector<uint8_t> singleFile = ReadWholeFile(singlePath);
-    ASSERT_EQ(singleFile.size(), batchFile.size());
-    ASSERT_GT(batchFile.size(), 20u * 1024) << "a tree of several levels";
-    EXPECT_TRUE(std::equal(batchFile.begin() + 4, batchFile.begin() + 8, singleFile.begin() + 4)) << "root page";
-    EXPECT_TRUE(std::equal(batchFile.begin() + 1024, batchFile.end(), singleFile.begin() + 1024))
-        << "the pages differ";
 }
 
 // Under the caller's comparison (here: the first three bytes only, so that many keys compare
@@ -596,4 +672,118 @@ TEST(XbNTXCreate, CreateNowAndReindexBuildTheIndexAgain)
     build.index->Reindex(true);
     check("Reindex");
     EXPECT_TRUE(build.index->Active());
+}
+
+// A key that is one character field is read straight from the record, and plain byte order is
+// sorted by the builds' own short ways. Every build must give the file the general way gives:
+// the same field through an expression the evaluator works out (IIF, which passes the field's
+// key and hash on), compared by a caller's comparison that orders as plain bytes do. The names
+// carry bytes the OEM translation changes (some of them not back), zero bytes, duplicates and
+// deleted records; the table is read through a cipher in one case; the insertion build runs
+// many batches.
+TEST(XbNTXCreate, ShortWaysGiveTheFilesOfTheGeneralWay)
+{
+    using namespace std::string_literals;
+    auto makeTable = [](bool zeroBytes) {
+        const std::string pieces[] = {"Ab", "ab", "\xC4", "\xE4", "\x81", "\xB0", zeroBytes ? "\0"s : "Q"s, "z", "\xFC", " ",
+                                      "K1", "\xDB"};
+        TTestTable table({{"AMOUNT", 'N', 7}, {"NAME", 'C', 12}});
+        uint32_t state = 17;
+        for (int i = 0; i < 2500; ++i) {
+            std::string name;
+            for (int part = 0; part < 5; ++part) {
+                state = state * 1103515245u + 12345u;
+                name += pieces[(state >> 16) % std::size(pieces)];
+            }
+            table.Add({std::to_string(static_cast<int>(state >> 20) % 2000 - 1000), name}, i % 13 == 4);
+        }
+        return table;
+    };
+    // Records enciphered with their record numbers, index pages with their offsets.
+    auto transform = [](TObject*, uint32_t context, void* buffer, int32_t size) {
+        for (int32_t i = 0; i < size; ++i)
+            static_cast<uint8_t*>(buffer)[i] ^= static_cast<uint8_t>(0x35 + context % 97 + i % 5);
+    };
+    auto plainCompare = [](TIndex*, const char* a, const char* b, int length, int& result) {
+        result = 0;
+        for (int i = 0; i < length && result == 0; ++i) {
+            result = static_cast<uint8_t>(a[i]) - static_cast<uint8_t>(b[i]);
+            if (a[i] == 0)
+                break;
+        }
+    };
+    struct TCase {
+        const char* Name;
+        bool Unique;
+        bool Descend;
+        bool Oem;
+        bool KeyTranslate;
+        const char* ForExpression;
+        bool Cipher;
+        TXbCollationTypes Collation;
+        // Hash buckets of the tree sorters: sound only for keys whose hash bytes order as the
+        // comparison does (no zero byte, no OEM translation in between).
+        TXbHashTypeForTreeSorters Buckets = TXbHashTypeForTreeSorters::httsDefault;
+    };
+    const TCase cases[] = {
+        {"plain", false, false, false, true, "", false, TXbCollationTypes::cltNone},
+        {"unique descending", true, true, false, true, "", false, TXbCollationTypes::cltNone},
+        {"OEM", false, false, true, true, "", false, TXbCollationTypes::cltNone},
+        {"OEM kept as read", true, false, true, false, "", false, TXbCollationTypes::cltNone},
+        {"FOR condition, descending", false, true, false, true, "AMOUNT > -300", false, TXbCollationTypes::cltNone},
+        {"enciphered", false, false, false, true, "", true, TXbCollationTypes::cltNone},
+        {"German collation", false, false, true, true, "", false, TXbCollationTypes::cltGermanCollation},
+        {"buckets by key hash", false, true, false, true, "", false, TXbCollationTypes::cltNone,
+         TXbHashTypeForTreeSorters::htts16},
+    };
+    for (const TCase& testCase : cases) {
+        const bool hashed = testCase.Buckets != TXbHashTypeForTreeSorters::httsDefault;
+        const TTestTable table = makeTable(!hashed);
+        std::vector<uint8_t> bytes = table.Bytes();
+        for (uint32_t recNo = 1; recNo <= 2500 && testCase.Cipher; ++recNo)
+            transform(nullptr, recNo, bytes.data() + table.HeaderSize() + (recNo - 1) * table.RecordSize(),
+                      table.RecordSize());
+        TScratchFolder folder;
+        const std::string tablePath = folder.File("t.dbf");
+        WriteWholeFile(tablePath, bytes);
+        for (const TMethod& method : kMethods) {
+            if (testCase.Unique && method.Sorter == &XbQuickSorterClass)
+                continue;
+            std::vector<uint8_t> files[2];
+            for (int general = 0; general < 2; ++general) {
+                const std::string indexPath = folder.File(std::string(general ? "g" : "s") + method.Name + ".ntx");
+                TBuildTable build(tablePath, indexPath, general ? "IIF(.T., NAME, NAME)" : "NAME", [&](TXbDBFNTX& dbf) {
+                    dbf.OEM = testCase.Oem;
+                    if (testCase.Cipher) {
+                        dbf.Crypt().OnEncrypt = transform;
+                        dbf.Crypt().OnDecrypt = transform;
+                        dbf.Crypt().SetActive(true);
+                    }
+                });
+                build.index->KeyTranslate = testCase.KeyTranslate;
+                build.index->SetUnique(testCase.Unique);
+                build.index->SetDesc(testCase.Descend);
+                build.index->SetForExpresion(testCase.ForExpression);
+                build.index->Collation().CollationType = testCase.Collation;
+                build.index->HashTypeForTreeSorters = testCase.Buckets;
+                // The trie takes no caller's comparison, nor do hash buckets (one bucket then):
+                // the key through IIF is their general way.
+                if (general && testCase.Collation == TXbCollationTypes::cltNone && !hashed &&
+                    method.Sorter != &XbTrieTreeSorterClass)
+                    build.index->OnCompareKeys = plainCompare;
+                build.Build(method);
+                EXPECT_EQ("", build.index->ValidateTree()) << testCase.Name << " " << method.Name;
+                build.table->Close();
+                files[general] = ReadWholeFile(indexPath);
+            }
+            // The key expression in the header is the one difference.
+            EXPECT_GT(files[1].size(), 8u * 1024) << testCase.Name << " " << method.Name;
+            if (files[0].size() != files[1].size()) {
+                ADD_FAILURE() << testCase.Name << " " << method.Name << ": the short way's file has another size";
+                continue;
+            }
+            std::copy(files[1].begin() + 22, files[1].begin() + 278, files[0].begin() + 22);
+            EXPECT_TRUE(files[0] == files[1]) << testCase.Name << " " << method.Name << ": the short way differs";
+        }
+    }
 }

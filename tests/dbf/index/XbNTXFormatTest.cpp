@@ -5,14 +5,64 @@
 #include "dbf/XbDBFPrx.h"
 #include "dbf/index/XbNTXBuffers.h"
 #include "dbf/index/XbNTXFormat.h"
+#include "dbf/index/XbPlainKeyOrder.h"
 #include "platform/rtl/Exceptions.h"
 #include "NtxTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
+
+// The plain order reads eight bytes at a time: it must agree with a byte-by-byte reading for
+// keys of every length, with zero bytes and differences before, at and after every word border,
+// and a zero in one key against another byte in the other. Its four-byte prefixes must never
+// order two keys against it.
+TEST(XbNTXFormat, PlainKeyOrderAgreesWithBytewiseReading)
+{
+    auto bytewise = [](const uint8_t* a, const uint8_t* b, int length) {
+        for (int i = 0; i < length; ++i) {
+            if (a[i] != b[i])
+                return static_cast<int>(a[i]) - static_cast<int>(b[i]);
+            if (a[i] == 0)
+                break;
+        }
+        return 0;
+    };
+    const uint8_t alphabet[] = {0, 1, 'A', 'B', 0x7F, 0x80, 0xFF};
+    uint32_t state = 99;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int length = 1; length <= 20; ++length) {
+        for (int round = 0; round < 3000; ++round) {
+            // Two keys that agree up to a random point, then mostly differ there.
+            uint8_t a[24] = {};
+            uint8_t b[24] = {};
+            const int agree = static_cast<int>(next() % static_cast<uint32_t>(length + 1));
+            for (int i = 0; i < length; ++i) {
+                a[i] = alphabet[next() % std::size(alphabet)];
+                b[i] = i < agree || next() % 4 == 0 ? a[i] : alphabet[next() % std::size(alphabet)];
+            }
+            const int expected = bytewise(a, b, length);
+            const int got = XbPlainKeyCompare(a, b, length);
+            ASSERT_EQ(expected, got) << "length " << length << " round " << round;
+            ASSERT_EQ(-expected, XbPlainKeyCompare(b, a, length));
+            for (int from = 0; from < length; ++from) {
+                if (bytewise(a, b, from) != 0)
+                    continue;
+                const uint32_t pa = XbPlainKeyPrefix(a, length, from);
+                const uint32_t pb = XbPlainKeyPrefix(b, length, from);
+                if (pa != pb) {
+                    ASSERT_EQ(pa < pb, expected < 0) << "length " << length << " from " << from;
+                }
+            }
+        }
+    }
+}
 
 TEST(XbNTXFormat, CapacityAndHalfPageOfKeySizes)
 {
@@ -282,6 +332,48 @@ TEST(XbNTXBuffers, DirtyPagesAreWrittenAsOneRun)
     EXPECT_EQ(bytes[6144], 0xAB) << "a clean page inside the run is written with it";
     EXPECT_EQ(bytes[7168], 0xAB);
     EXPECT_FALSE(cache.BlockAt(0).HasDirtyPage());
+}
+
+// Runs of dirty pages that go on from one block into the next are written together, each page
+// enciphered with its own offset; a clean page ends a run, and no clean page outside the runs
+// is written (every page is changed in memory, only some are marked dirty).
+TEST(XbNTXBuffers, DirtyRunsAcrossBlocksKeepTheirPages)
+{
+    TCacheFile file(14);
+    TXbDBFCrypt crypt;
+    crypt.OnEncrypt = [](TObject*, uint32_t context, void* buffer, int32_t size) {
+        for (int32_t i = 0; i < size; ++i)
+            static_cast<uint8_t*>(buffer)[i] ^= static_cast<uint8_t>((context >> 10) + 0x55);
+    };
+    crypt.OnDecrypt = crypt.OnEncrypt;
+    crypt.SetActive(true);
+    TXbNTXBuffers cache;
+    cache.Attach(&file.stream, &crypt);
+    cache.SetPagesPerBlock(2);
+    // Blocks of pages 0-1 (the header's block), 2-3, 4-5, ...; pages are numbered by offset / 1024.
+    // The block of pages 8 and 9 is not in the cache: a gap between runs.
+    const int dirty[] = {3, 5, 6, 7, 10, 11, 12, 14};
+    for (int page = 1; page <= 14; ++page) {
+        if (page == 8 || page == 9)
+            continue;
+        TXbNTXPageRef ref(cache, static_cast<uint32_t>(page) * 1024);
+        std::memset(ref.Data(), page * 37 + 11, kNTXPageSize);
+    }
+    for (int page : dirty)
+        cache.MarkDirty(static_cast<uint32_t>(page) * 1024);
+    cache.FlushAll();
+    const std::vector<uint8_t> bytes = file.Bytes();
+    for (int page = 1; page <= 14; ++page) {
+        const bool written = std::find(std::begin(dirty), std::end(dirty), page) != std::end(dirty);
+        const uint8_t expected =
+            written ? static_cast<uint8_t>((page * 37 + 11) ^ (page + 0x55)) : static_cast<uint8_t>(page);
+        const uint8_t* at = bytes.data() + page * 1024;
+        EXPECT_TRUE(std::all_of(at, at + kNTXPageSize, [&](uint8_t b) { return b == expected; })) << "page " << page;
+    }
+    for (int i = 0; i < cache.BlockCount(); ++i)
+        EXPECT_FALSE(cache.BlockAt(i).HasDirtyPage());
+    TXbNTXPageRef page(cache, 4096);
+    EXPECT_EQ(page.Data()[0], 4 * 37 + 11) << "the cached page stays plain after the write";
 }
 
 TEST(XbNTXBuffers, LimitedCacheEvictsTheLeastUsedUnpinnedBlock)
