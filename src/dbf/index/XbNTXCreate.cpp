@@ -80,7 +80,7 @@ std::string FolderOf(const std::string& fileName)
 // The offset in the record of a key that is one character field taken whole (-1 for any other
 // key). The evaluator gives such a key as the field's bytes, blanks kept, translated from the
 // OEM code page when the table is OEM: nothing is cut or padded, since the field is as long as
-// the key. Its hash is its first four bytes (fewer for a shorter field), read big-endian.
+// the key.
 int PlainFieldKeyOffset(const TXbDBFExprParser& parser, const TXbSmartDBF& table, int keySize)
 {
     const TXbExprNode* root = parser.Root();
@@ -96,12 +96,23 @@ int PlainFieldKeyOffset(const TXbDBFExprParser& parser, const TXbSmartDBF& table
     return field.Offset;
 }
 
-int32_t PlainKeyHash(const uint8_t* key, int keySize) noexcept
+// The hash bucket code of a stored key under the plain order: its first four bytes (all of a
+// shorter key) as that order reads them, first byte highest, bytes after a zero byte counted as
+// zero, and cut to the top `bits` bits when wider. Equal keys get equal codes and a greater key
+// never gets a smaller one, so every bucket holds one range of keys, in either direction and
+// whatever the key's type; a hash of the evaluated value does not promise that (the stored key
+// may be translated to OEM, or rounded, cut or blank where the value is not).
+int32_t StoredKeyHash(const uint8_t* key, int keySize, int bits) noexcept
 {
-    uint32_t number = 0;
-    for (int i = 0; i < std::min(keySize, 4); ++i)
-        number = (number << 8) | key[i];
-    return static_cast<int32_t>(number);
+    const int width = 8 * std::min(keySize, 4);
+    uint32_t code = XbPlainKeyPrefix(key, keySize, 0) >> (32 - width);
+    if (width > bits)
+        code >>= width - bits;
+    // The sorters refuse 0x80000000 (its magnitude passes 31 bits). No key gives 0x80000001,
+    // since the bytes after the zero byte count as zero, so that code takes its place.
+    if (code == 0x80000000u)
+        code = 0x80000001u;
+    return static_cast<int32_t>(code);
 }
 
 }  // namespace
@@ -139,7 +150,6 @@ struct TXbNTXIndexBuilder::TScan {
     bool CallerCompare = false;
     std::unique_ptr<TXbDBFExprParser> KeyParser;
     std::unique_ptr<TXbDBFExprParser> ForParser;
-    int32_t LastHash = 0;
     TXbDBFBlock ScanBuffer;
     TRecordBuffer SavedRecord = nullptr;
     bool Swapped = false;
@@ -343,13 +353,11 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
                 if (keyOffset >= 0) {
                     const uint8_t* text = record + keyOffset;
                     if (!fromOem) {
-                        scan.LastHash = PlainKeyHash(text, keySize);
                         collect(scan, text, recNo);
                         continue;
                     }
                     std::memcpy(plainKey.data(), text, plainKey.size());
                     OemToAnsiBuff(plainKey.data(), plainKey.size());
-                    scan.LastHash = PlainKeyHash(reinterpret_cast<const uint8_t*>(plainKey.data()), keySize);
                     if (toOem)
                         AnsiToOemBuff(plainKey.data(), plainKey.size());
                     collect(scan, reinterpret_cast<const uint8_t*>(plainKey.data()), recNo);
@@ -358,10 +366,8 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
                 if (index_.OnEvaluteKey) {
                     key.clear();
                     index_.OnEvaluteKey(&index_, key);
-                    scan.LastHash = 0;
                 } else {
                     key = scan.KeyParser->KeyStringOfResult();
-                    scan.LastHash = scan.KeyParser->LastHash();
                 }
                 key.resize(static_cast<size_t>(keySize), ' ');
                 // Stored form: the same rule as for every key added later.
@@ -497,10 +503,11 @@ TXbSorterSettings TXbNTXIndexBuilder::SorterSettings(TScan& scan, uint32_t capac
     }
     if (HashTypeForTreeSorters != TXbHashTypeForTreeSorters::httsDefault) {
         settings.HashBits = static_cast<uint8_t>(HashBitsOf(HashTypeForTreeSorters));
-        settings.MaxBitsInHashCode = static_cast<uint8_t>(MaxBitsOf(MaxBitsInHashCode));
-        // The item hash of the key just evaluated (items are added right after it).
-        settings.HashMethod = [&scan](const uint8_t*) { return scan.LastHash; };
-        // Hash codes grow with the key only in byte order.
+        const int bits = MaxBitsOf(MaxBitsInHashCode);
+        settings.MaxBitsInHashCode = static_cast<uint8_t>(bits);
+        const int keySize = scan.Header.KeySize;
+        settings.HashMethod = [keySize, bits](const uint8_t* item) { return StoredKeyHash(item + 8, keySize, bits); };
+        // The codes grow with the key in the plain order only.
         settings.BucketsHoldKeyRanges = !scan.Weighted && !scan.CallerCompare;
     } else {
         settings.BucketsHoldKeyRanges = scan.BytewiseOrder;

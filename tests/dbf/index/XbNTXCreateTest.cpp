@@ -684,8 +684,8 @@ TEST(XbNTXCreate, CreateNowAndReindexBuildTheIndexAgain)
 TEST(XbNTXCreate, ShortWaysGiveTheFilesOfTheGeneralWay)
 {
     using namespace std::string_literals;
-    auto makeTable = [](bool zeroBytes) {
-        const std::string pieces[] = {"Ab", "ab", "\xC4", "\xE4", "\x81", "\xB0", zeroBytes ? "\0"s : "Q"s, "z", "\xFC", " ",
+    auto makeTable = []() {
+        const std::string pieces[] = {"Ab", "ab", "\xC4", "\xE4", "\x81", "\xB0", "\0"s, "z", "\xFC", " ",
                                       "K1", "\xDB"};
         TTestTable table({{"AMOUNT", 'N', 7}, {"NAME", 'C', 12}});
         uint32_t state = 17;
@@ -721,8 +721,7 @@ TEST(XbNTXCreate, ShortWaysGiveTheFilesOfTheGeneralWay)
         const char* ForExpression;
         bool Cipher;
         TXbCollationTypes Collation;
-        // Hash buckets of the tree sorters: sound only for keys whose hash bytes order as the
-        // comparison does (no zero byte, no OEM translation in between).
+        // Hash buckets of the tree sorters.
         TXbHashTypeForTreeSorters Buckets = TXbHashTypeForTreeSorters::httsDefault;
     };
     const TCase cases[] = {
@@ -738,7 +737,7 @@ TEST(XbNTXCreate, ShortWaysGiveTheFilesOfTheGeneralWay)
     };
     for (const TCase& testCase : cases) {
         const bool hashed = testCase.Buckets != TXbHashTypeForTreeSorters::httsDefault;
-        const TTestTable table = makeTable(!hashed);
+        const TTestTable table = makeTable();
         std::vector<uint8_t> bytes = table.Bytes();
         for (uint32_t recNo = 1; recNo <= 2500 && testCase.Cipher; ++recNo)
             transform(nullptr, recNo, bytes.data() + table.HeaderSize() + (recNo - 1) * table.RecordSize(),
@@ -784,6 +783,116 @@ TEST(XbNTXCreate, ShortWaysGiveTheFilesOfTheGeneralWay)
             }
             std::copy(files[1].begin() + 22, files[1].begin() + 278, files[0].begin() + 22);
             EXPECT_TRUE(files[0] == files[1]) << testCase.Name << " " << method.Name << ": the short way differs";
+        }
+    }
+}
+
+// Hash buckets (HashTypeForTreeSorters) only make the tree sorters faster: every build that
+// spreads its items over them must write the very file it writes without them. That holds only
+// where each bucket holds one range of stored keys in the index's order, equal keys together.
+// The cases take keys where a hash of the evaluated value does not follow the stored key: zero
+// bytes (what follows one does not count), OEM keys translated after evaluation, numbers rounded
+// to the key's decimals or beyond 31 bits, negative numbers beside large positive ones in fewer
+// hash bits, blank dates beside dates before 1900; and keys where it does, as controls.
+TEST(XbNTXCreate, HashBucketsGiveTheFilesBuiltWithoutThem)
+{
+    using namespace std::string_literals;
+    using THash = TXbHashTypeForTreeSorters;
+    using TBits = TXbMaxBitsInHashCode;
+    // NAME: zero bytes; TEXT: OEM letters the translation reorders; CODE: two bytes, zero bytes;
+    // FRAC: small numbers; AMOUNT: up to 5E9 either side; BORN: blank, 1850 to 2030.
+    const std::string namePieces[] = {"K", "\0"s, "A", "\0A"s, "z", " ", "\x01", "Kz"};
+    const std::string textPieces[] = {"\x81", "\x84", "\x8E", "\x94", "\x99", "a", "Z", "\xE1"};
+    const std::string codePieces[] = {"\0"s, "A", "B", "\x7F"};
+    const long long amounts[] = {5000000000LL, -5000000000LL, 3000000000LL, -3000000000LL, 2147483647LL,
+                                 -2147483647LL, 1294967296LL, -1294967296LL, 0, 1, -1, 16777216LL};
+    TTestTable table({{"NAME", 'C', 6},
+                      {"TEXT", 'C', 6},
+                      {"CODE", 'C', 2},
+                      {"FRAC", 'N', 7},
+                      {"AMOUNT", 'N', 12},
+                      {"BORN", 'D', 8},
+                      {"FLAG", 'L', 1}});
+    const int records = 1500;
+    uint32_t state = 11;
+    auto next = [&state](uint32_t range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 12) % range;
+    };
+    for (int i = 0; i < records; ++i) {
+        std::string name;
+        std::string text;
+        for (int part = 0; part < 3; ++part) {
+            name += namePieces[next(std::size(namePieces))];
+            text += textPieces[next(std::size(textPieces))];
+        }
+        const std::string code = codePieces[next(4)] + codePieces[next(4)];
+        const int frac = static_cast<int>(next(1500)) - 500;
+        const long long amount = amounts[next(std::size(amounts))] + static_cast<int>(next(5)) - 2;
+        char born[16] = "";
+        if (next(6) != 0)
+            std::snprintf(born, sizeof born, "%04u%02u%02u", 1850 + next(180), 1 + next(12), 1 + next(28));
+        table.Add({name, text, code, std::to_string(frac), std::to_string(amount), born, next(3) == 0 ? "T" : "F"},
+                  i % 19 == 3);
+    }
+    struct TCase {
+        const char* Name;
+        const char* Key;
+        THash Buckets;
+        TBits Bits;
+        bool Oem = false;
+        bool Descend = false;
+        bool Unique = false;
+    };
+    const TCase cases[] = {
+        {"zero bytes", "NAME", THash::htts16, TBits::mbhc32},
+        {"zero bytes, descending and unique", "NAME", THash::htts16, TBits::mbhc32, false, true, true},
+        {"OEM letters translated", "TEXT", THash::htts4, TBits::mbhc32, true},
+        {"plain letters", "TEXT", THash::htts16, TBits::mbhc32},
+        {"zero bytes, 24 bits", "NAME", THash::htts16, TBits::mbhc24},
+        {"two bytes with zero bytes, 16 bits", "CODE", THash::htts16, TBits::mbhc16},
+        {"two bytes, 16 bits, descending", "LEFT(TEXT, 2)", THash::htts8, TBits::mbhc16, false, true},
+        {"numbers rounded to the key", "FRAC/300", THash::htts8, TBits::mbhc32},
+        {"numbers beyond 31 bits", "AMOUNT", THash::htts4, TBits::mbhc32},
+        {"negative and large numbers, 16 bits", "FRAC*60", THash::htts8, TBits::mbhc16},
+        {"blank dates and dates before 1900", "BORN", THash::htts8, TBits::mbhc32},
+        {"logical", "FLAG", THash::htts1, TBits::mbhc8, false, true},
+    };
+    TScratchFolder folder;
+    const std::string tablePath = folder.File("t.dbf");
+    WriteWholeFile(tablePath, table.Bytes());
+    for (const TCase& testCase : cases) {
+        for (const TMethod& method : kMethods) {
+            // The quick sorter and the compact build keep no buckets.
+            if (method.Sorter == &XbQuickSorterClass || (method.Sorter == nullptr && !method.Batch))
+                continue;
+            const std::string what = std::string(testCase.Name) + " " + method.Name;
+            std::vector<uint8_t> files[2];
+            for (int hashed = 0; hashed < 2; ++hashed) {
+                const std::string indexPath = folder.File(std::string(hashed ? "h" : "d") + method.Name + ".ntx");
+                TBuildTable build(tablePath, indexPath, testCase.Key, [&](TXbDBFNTX& dbf) { dbf.OEM = testCase.Oem; });
+                build.index->SetDesc(testCase.Descend);
+                build.index->SetUnique(testCase.Unique);
+                if (hashed) {
+                    build.index->HashTypeForTreeSorters = testCase.Buckets;
+                    build.index->MaxBitsInHashCode = testCase.Bits;
+                }
+                try {
+                    build.Build(method);
+                } catch (const Exception& error) {
+                    ADD_FAILURE() << what << (hashed ? " with" : " without") << " buckets: " << error.Message();
+                    continue;
+                }
+                int64_t keys = 0;
+                const std::string fault = build.index->ValidateTree(&keys);
+                EXPECT_EQ("", fault) << what << (hashed ? " with" : " without") << " buckets";
+                if (fault.empty() && !testCase.Unique) {
+                    EXPECT_EQ(records, keys) << what;
+                }
+                build.table->Close();
+                files[hashed] = ReadWholeFile(indexPath);
+            }
+            EXPECT_TRUE(!files[0].empty() && files[0] == files[1]) << what << ": the file with buckets differs";
         }
     }
 }
