@@ -192,42 +192,57 @@ void BM_IndexFirstNextCursor(benchmark::State& state) { WalkIndex(state, false);
 
 // ---- builds
 
-// Reads the key of every record from the table file in 256 KiB pieces and sorts the keys with
-// their record numbers (key bytes, then record number).
+// Reads the table file in 256 KiB pieces and hands `take` the key bytes of every record with
+// its record number; false when the file cannot be read.
+template <class TTake>
+bool ReadTableKeys(const std::string& tablePath, TTake&& take)
+{
+    const int file = ::open(tablePath.c_str(), O_RDONLY);
+    uint8_t header[32];
+    if (file < 0 || ::pread(file, header, 32, 0) != 32) {
+        if (file >= 0)
+            ::close(file);
+        return false;
+    }
+    const int headerSize = header[8] | (header[9] << 8);
+    const int recordSize = header[10] | (header[11] << 8);
+    std::vector<uint8_t> piece(static_cast<size_t>(256 * 1024 / recordSize * recordSize));
+    off_t at = headerSize;
+    uint32_t recNo = 0;
+    for (;;) {
+        const ssize_t got = ::pread(file, piece.data(), piece.size(), at);
+        if (got < recordSize)
+            break;
+        for (ssize_t r = 0; r + recordSize <= got && recNo < kKeys; r += recordSize)
+            take(reinterpret_cast<const char*>(piece.data() + r + 1), ++recNo);
+        at += got;
+    }
+    ::close(file);
+    return true;
+}
+
+// Reads the key of every record from the table file and sorts the keys with their record
+// numbers (key bytes, then record number).
 void BM_ReadKeysAndStdSort(benchmark::State& state)
 {
     struct TItem {
         std::array<char, kKeySize> Key;
         uint32_t RecNo;
     };
-    const std::string& tablePath = Files().tablePath;
+    const std::string& tablePath = Files().tablePath;  // the files are made outside the timing
     for (auto _ : state) {
         std::vector<TItem> items;
         items.reserve(kKeys);
-        const int file = ::open(tablePath.c_str(), O_RDONLY);
-        uint8_t header[32];
-        if (file < 0 || ::pread(file, header, 32, 0) != 32) {
+        const bool read = ReadTableKeys(tablePath, [&](const char* key, uint32_t recNo) {
+            TItem item;
+            std::memcpy(item.Key.data(), key, kKeySize);
+            item.RecNo = recNo;
+            items.push_back(item);
+        });
+        if (!read) {
             state.SkipWithError("the table cannot be read");
             break;
         }
-        const int headerSize = header[8] | (header[9] << 8);
-        const int recordSize = header[10] | (header[11] << 8);
-        std::vector<uint8_t> piece(static_cast<size_t>(256 * 1024 / recordSize * recordSize));
-        off_t at = headerSize;
-        uint32_t recNo = 0;
-        for (;;) {
-            const ssize_t got = ::pread(file, piece.data(), piece.size(), at);
-            if (got < recordSize)
-                break;
-            for (ssize_t r = 0; r + recordSize <= got && recNo < kKeys; r += recordSize) {
-                TItem item;
-                std::memcpy(item.Key.data(), piece.data() + r + 1, kKeySize);
-                item.RecNo = ++recNo;
-                items.push_back(item);
-            }
-            at += got;
-        }
-        ::close(file);
         std::sort(items.begin(), items.end(), [](const TItem& a, const TItem& b) {
             const int c = std::memcmp(a.Key.data(), b.Key.data(), kKeySize);
             return c != 0 ? c < 0 : a.RecNo < b.RecNo;
@@ -256,27 +271,11 @@ void ReadKeyStrings(benchmark::State& state, bool throughTable)
             uint32_t recNo = 0;
             for (table.First(); !table.Eof(); table.Next())
                 items.emplace_back(code->AsString(), ++recNo);
-        } else {
-            const int file = ::open(tablePath.c_str(), O_RDONLY);
-            uint8_t header[32];
-            if (file < 0 || ::pread(file, header, 32, 0) != 32) {
-                state.SkipWithError("the table cannot be read");
-                break;
-            }
-            const int headerSize = header[8] | (header[9] << 8);
-            const int recordSize = header[10] | (header[11] << 8);
-            std::vector<uint8_t> piece(static_cast<size_t>(256 * 1024 / recordSize * recordSize));
-            off_t at = headerSize;
-            uint32_t recNo = 0;
-            for (;;) {
-                const ssize_t got = ::pread(file, piece.data(), piece.size(), at);
-                if (got < recordSize)
-                    break;
-                for (ssize_t r = 0; r + recordSize <= got && recNo < kKeys; r += recordSize)
-                    items.emplace_back(std::string(reinterpret_cast<const char*>(piece.data() + r + 1), kKeySize), ++recNo);
-                at += got;
-            }
-            ::close(file);
+        } else if (!ReadTableKeys(tablePath, [&](const char* key, uint32_t recNo) {
+                       items.emplace_back(std::string(key, kKeySize), recNo);
+                   })) {
+            state.SkipWithError("the table cannot be read");
+            break;
         }
         std::sort(items.begin(), items.end());
         benchmark::DoNotOptimize(items.data());
