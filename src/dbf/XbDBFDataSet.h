@@ -567,6 +567,7 @@ private:
         uint32_t Rejected = 0;
         bool Settled = false;
         bool AllRejected = false;
+        bool operator==(const TFilterStart&) const = default;
     };
     // A new table stamp: everything learnt of the records is forgotten.
     void NoteTableChanged() noexcept;

@@ -23,9 +23,8 @@ void TXbSmartDBF::NoteTableChanged() noexcept
 {
     changeStamp_ = lastChangeStamp.fetch_add(1, std::memory_order_relaxed) + 1;
     // A table that learnt nothing (the common case of a run of writes) has nothing to forget.
-    const TFilterStart& s = filterStart_;
-    if (s.Stamp != 0 || !s.Filter.empty() || !s.Options.Empty() || s.Oem || s.TrimCType || s.SetDeleted ||
-        s.Rejected != 0 || s.Settled || s.AllRejected)
+    static const TFilterStart nothingLearnt{};
+    if (!(filterStart_ == nothingLearnt))
         filterStart_ = TFilterStart{};
     filterStartInForce_ = false;
     if (FilterCompiled()) {

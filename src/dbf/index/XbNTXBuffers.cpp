@@ -220,37 +220,6 @@ void TXbNTXBuffers::MarkDirty(uint32_t offset) noexcept
         node->Dirty = true;
 }
 
-void TXbNTXBuffers::Flash(TXbNTXBuffer& block)
-{
-    if (!block.HasDirtyPage())
-        return;
-    int first = -1;
-    int last = -1;
-    for (int i = 0; i < block.PageCount(); ++i) {
-        if (block.Node(i).Dirty) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    }
-    if (first < 0 || stream_ == nullptr)
-        throw Exception("TXbNTXBuffers.Flash: Internal Error!");
-    const bool cipher = crypt_ != nullptr && crypt_->Active();
-    if (cipher)
-        for (int i = first; i <= last; ++i)
-            crypt_->Encrypt(block.Node(i).Offset, block.Node(i).Data(), kNTXPageSize);
-    const int64_t offset = block.Node(first).Offset;
-    const int64_t bytes = static_cast<int64_t>(last - first + 1) * kNTXPageSize;
-    const bool written = NTXWriteAt(*stream_, offset, block.Node(first).Data(), bytes);
-    if (cipher)
-        for (int i = first; i <= last; ++i)
-            crypt_->Decrypt(block.Node(i).Offset, block.Node(i).Data(), kNTXPageSize);
-    if (!written)
-        throw Exception("TXbNTXBuffers.Flash: Write error " + NTXQuoted(stream_->FileName));
-    for (int i = 0; i < block.PageCount(); ++i)
-        block.Node(i).Dirty = false;
-}
-
 namespace {
 
 // The first and the last dirty page of a block; false when none is dirty.
@@ -269,6 +238,30 @@ bool DirtyRun(TXbNTXBuffer& block, int& first, int& last) noexcept
 }
 
 }  // namespace
+
+void TXbNTXBuffers::Flash(TXbNTXBuffer& block)
+{
+    if (!block.HasDirtyPage())
+        return;
+    int first = -1;
+    int last = -1;
+    if (!DirtyRun(block, first, last) || stream_ == nullptr)
+        throw Exception("TXbNTXBuffers.Flash: Internal Error!");
+    const bool cipher = crypt_ != nullptr && crypt_->Active();
+    if (cipher)
+        for (int i = first; i <= last; ++i)
+            crypt_->Encrypt(block.Node(i).Offset, block.Node(i).Data(), kNTXPageSize);
+    const int64_t offset = block.Node(first).Offset;
+    const int64_t bytes = static_cast<int64_t>(last - first + 1) * kNTXPageSize;
+    const bool written = NTXWriteAt(*stream_, offset, block.Node(first).Data(), bytes);
+    if (cipher)
+        for (int i = first; i <= last; ++i)
+            crypt_->Decrypt(block.Node(i).Offset, block.Node(i).Data(), kNTXPageSize);
+    if (!written)
+        throw Exception("TXbNTXBuffers.Flash: Write error " + NTXQuoted(stream_->FileName));
+    for (int i = 0; i < block.PageCount(); ++i)
+        block.Node(i).Dirty = false;
+}
 
 void TXbNTXBuffers::FlushAll()
 {

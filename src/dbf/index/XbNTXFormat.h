@@ -122,6 +122,21 @@ public:
 
     // A fresh empty page: slot i at item i of the item area, count 0, no child.
     void Initialize() noexcept;
+    // Inserts an item at `position` (0..count; the page has room): the slots from there on move
+    // one place right, and the item goes into the item the first unused slot named.
+    void InsertItem(int position, uint32_t child, uint32_t recNo, const void* key) noexcept
+    {
+        const int count = Count();
+        uint8_t* slots = data_ + 2;
+        const uint16_t free = Load16(slots + 2 * (count + 1));
+        std::memmove(slots + 2 * (position + 1), slots + 2 * position, static_cast<size_t>(count + 1 - position) * 2);
+        Store16(slots + 2 * position, free);
+        uint8_t* item = data_ + free;
+        Store32(item, child);
+        Store32(item + 4, recNo);
+        std::memcpy(item + 8, key, static_cast<size_t>(geometry_->KeySize));
+        SetCount(count + 1);
+    }
 
     static uint16_t Load16(const uint8_t* p) noexcept { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
     static uint32_t Load32(const uint8_t* p) noexcept

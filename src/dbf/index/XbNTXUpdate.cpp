@@ -148,12 +148,6 @@ public:
         return NTXInsertPosition(view.Count(), [&](int slot) { return Compare(view, slot, item); });
     }
 
-    void WriteItem(TXbNTXPage& view, int slot, const TXbNTXItem& item)
-    {
-        view.SetChild(slot, item.Child);
-        CopyKey(view, slot, item);
-    }
-
     void CopyKey(TXbNTXPage& view, int slot, const TXbNTXItem& item)
     {
         view.SetRecNo(slot, item.RecNo);
@@ -169,13 +163,7 @@ public:
     // item. A right half from a split below becomes the child of the slot after it.
     void InsertAt(TXbNTXPage& view, int position, const TXbNTXItem& item, uint32_t rightHalf)
     {
-        const int count = view.Count();
-        const int free = view.Slot(count + 1);
-        for (int j = count + 1; j > position; --j)
-            view.SetSlot(j, view.Slot(j - 1));
-        view.SetSlot(position, free);
-        WriteItem(view, position, item);
-        view.SetCount(count + 1);
+        view.InsertItem(position, item.Child, item.RecNo, item.Key.data());
         if (rightHalf != 0)
             view.SetChild(position + 1, rightHalf);
     }
@@ -830,17 +818,7 @@ TXbNTXSortedInserter::TLeafInsert TXbNTXSortedInserter::InsertIntoLeaf(uint32_t 
     if (count >= geometry_.Capacity)
         return TLeafInsert::Full;
     index_.BeginIndexChange();
-    // InsertAt: the slots from the position on move one place right, and the item goes into
-    // the item the first unused slot named.
-    uint8_t* slots = page.Data() + 2;
-    const uint16_t free = TXbNTXPage::Load16(slots + 2 * (count + 1));
-    std::memmove(slots + 2 * (position + 1), slots + 2 * position, static_cast<size_t>(count + 1 - position) * 2);
-    TXbNTXPage::Store16(slots + 2 * position, free);
-    uint8_t* item = page.Data() + free;
-    TXbNTXPage::Store32(item, 0);
-    TXbNTXPage::Store32(item + 4, key.RecNo);
-    std::memcpy(item + 8, key.Key, static_cast<size_t>(geometry_.KeySize));
-    page.SetCount(count + 1);
+    page.InsertItem(position, 0, key.RecNo, key.Key);
     node->Dirty = true;
     ++node->Block->UseCount;
     index_.changed_ = true;
