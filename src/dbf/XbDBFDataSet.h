@@ -232,6 +232,9 @@ public:
     bool LockWithRetries(TProxyStream& stream, uint64_t offset);
     // Locks are taken only when the table is shared (neither exclusive nor deny-write).
     bool LocksNeeded();
+    // No other program can have the table's files open: they are opened exclusively (share
+    // part 0x10, or the compatibility mode 0, which the system also opens exclusively).
+    bool OpenedExclusively();
 
     // ---- navigation in index order (XbDBFIndexWindow.cpp)
     // The active index when it is open: the read-ahead window then follows its key order.

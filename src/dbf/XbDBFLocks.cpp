@@ -25,6 +25,12 @@ bool TXbSmartDBF::LocksNeeded()
     return !accessMode_->ShareExclusive && !accessMode_->ShareDenyWrite;
 }
 
+bool TXbSmartDBF::OpenedExclusively()
+{
+    const uint32_t share = accessMode_->AccessMode() & 0xF0;
+    return share == TAccessMode::kShareExclusive || share == 0;
+}
+
 bool TXbSmartDBF::LockWithRetries(TProxyStream& stream, uint64_t offset)
 {
     const int attempts = std::max(WaitBusyRes, 1);

@@ -518,6 +518,12 @@ void ReplaceStreamContents(TProxyStream& stream, const std::vector<uint8_t>& byt
 int TXbSmartDBF::Pack(bool)
 {
     CheckActive();
+    // A pack renumbers the records and puts new table, memo and index files in place of the
+    // old ones: another program holding them open would go on with files that are no longer
+    // the table's. So it is refused, before anything changes, unless the table is exclusive.
+    if (StorageType == TProxyStreamType::pstFile && !OpenedExclusively())
+        throw Exception("TXbSmartDBF.Pack: Can not pack " + Quoted(tableStream_->FileName) +
+                        " : the table is not opened exclusively.");
     if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
         Post();
     if (!LockHeader())

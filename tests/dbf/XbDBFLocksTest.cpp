@@ -3,6 +3,7 @@
 #include "XbDBFWriteSupport.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileHandle.h"
 #include "platform/rtl/FileLocks.h"
 
 #include <chrono>
@@ -142,7 +143,6 @@ TEST(Locks, AnotherProcessesLocksMakeWritesFailAfterSleepingRetries)
          "TXbSmartDBF.InternalAddRecord: Can not lock DBF header."},
         {"memo", 'M', [&] { table->First(); table->Edit(); table->FieldByName("NOTE")->SetAsString("new"); },
          "TXbSmartDBF.WriteLob: Can not lock memo file."},
-        {"pack", 'H', [&] { table->Pack(false); }, "TXbSmartDBF.Pack: Can not lock DBF header."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -170,6 +170,11 @@ TEST(Locks, AnotherProcessesLocksMakeWritesFailAfterSleepingRetries)
             table->InternalDeleteRecall(false);
         }
     }
+    // A pack of a shared table is refused at once, before it would wait for the header lock.
+    ASSERT_TRUE(holder.Send('H'));
+    EXPECT_EQ(ErrorOf([&] { table->Pack(false); }),
+              "TXbSmartDBF.Pack: Can not pack \"" + name + "\" : the table is not opened exclusively.");
+    ASSERT_TRUE(holder.Send('U'));
     table.reset();
     TOpenOptions shared;
     shared.AccessMode = kShared;
@@ -228,8 +233,9 @@ TEST(Locks, EachProtocolLocksItsOffsets)
                             QueryLock(descriptor, static_cast<uint64_t>(offset - 1), 1).holder != TLockHolder::lhNone)
                             ++failures;
                     }
-                    // No lock anywhere else: the whole file minus the expected bytes.
-                    if (count == 0 && QueryLock(descriptor, 0, 0).holder != TLockHolder::lhNone)
+                    // No lock anywhere else: the whole file minus the expected bytes (and the
+                    // share marks every open holds at the end of the offsets).
+                    if (count == 0 && QueryLock(descriptor, 0, kShareMarkFirst).holder != TLockHolder::lhNone)
                         ++failures;
                 };
                 expectOnly(tableFile, {c.record5, c.header});

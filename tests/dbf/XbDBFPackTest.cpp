@@ -156,6 +156,14 @@ TEST(XbDBFPack, AppendingAfterAPackFollowsTheLastKeptRecord)
         TOpenOptions options;
         options.AccessMode = accessMode;
         auto table = ThreeNotes(file, xBaseVersion::xBaseIII, 512, options);
+        if (accessMode == 0x42u) {
+            // Others may hold a shared table: its pack is refused before anything changes.
+            const std::vector<uint8_t> before = ReadWholeFile(file);
+            EXPECT_THROW(table->Pack(false), Exception);
+            EXPECT_EQ(ReadWholeFile(file), before);
+            EXPECT_EQ(table->RecordCount(), 3);
+            continue;
+        }
         ASSERT_EQ(table->Pack(false), 1);
         AppendNote(*table, "four", 4, "fourth memo");
         EXPECT_EQ(table->RecordCount(), 3);

@@ -17,6 +17,9 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -114,6 +117,115 @@ int32_t StoredKeyHash(const uint8_t* key, int keySize, int bits) noexcept
         code = 0x80000001u;
     return static_cast<int32_t>(code);
 }
+
+// The index file of a table that others may hold open, rewritten in place: a new file renamed
+// over it would leave every other user reading the old, unlinked one. The index lock is taken
+// before the table is scanned and held until the new contents stand in the file, so no change
+// of another user falls between the scan and the rewrite (their updates wait for the lock, or
+// are refused whole). The rewritten header carries the next version and a higher change count,
+// so every other user drops its pages and kept places on its next refresh.
+class TInPlaceRewrite {
+public:
+    using TFail = std::function<void(const std::string&)>;
+    TInPlaceRewrite() = default;
+    TInPlaceRewrite(const TInPlaceRewrite&) = delete;
+    TInPlaceRewrite& operator=(const TInPlaceRewrite&) = delete;
+    ~TInPlaceRewrite() { Release(); }
+
+    bool Active() const noexcept { return stream_ != nullptr; }
+
+    void Begin(TXbSmartDBF& table, const std::string& target, const TFail& fail)
+    {
+        const uint32_t mode = table.AccessMode().AccessMode();
+        if ((mode & (TAccessMode::kOpenWrite | TAccessMode::kOpenReadWrite)) == 0)
+            fail("Can not rebuild " + NTXQuoted(target) + ": the table is opened for reading only");
+        target_ = target;
+        stream_ = std::make_unique<TProxyStream>();
+        stream_->FileName = target;
+        stream_->AccessMode().SetAccessMode(mode);
+        if (!stream_->OpenStream()) {
+            const std::string info = stream_->ErrorInfo();
+            stream_.reset();
+            fail("Open error " + NTXQuoted(target) + info);
+        }
+        if (IndexLockOffset(table.LockProtocol(), lockOffset_)) {
+            if (!table.LockWithRetries(*stream_, lockOffset_)) {
+                stream_.reset();
+                fail("Can not lock index file " + NTXQuoted(target) + " (FLock is false).");
+            }
+            locked_ = true;
+        }
+    }
+
+    // Puts the contents of `newFile` into the target. A failure half-way leaves the target
+    // marked as being changed, so that everyone reports it damaged instead of reading a mix.
+    void Write(const std::string& newFile, const TFail& fail)
+    {
+        TProxyStream source;
+        source.FileName = newFile;
+        source.AccessMode().SetAccessMode(TAccessMode::kShareDenyNone);
+        if (!source.OpenStream())
+            fail("Open error " + NTXQuoted(newFile) + source.ErrorInfo());
+        const int64_t size = source.SeekTo(0, 2);
+        std::vector<uint8_t> header(kNTXHeaderSize);
+        if (size < kNTXHeaderSize || NTXReadAt(source, 0, header.data(), kNTXHeaderSize) != kNTXHeaderSize)
+            fail("Read error " + NTXQuoted(newFile));
+
+        std::vector<uint8_t> old(kNTXHeaderSize, 0);
+        TXbNTXHeader oldStart;
+        oldStart.Version = 0;
+        uint64_t oldCount = 0;
+        if (NTXReadAt(*stream_, 0, old.data(), kNTXHeaderSize) == kNTXHeaderSize) {
+            ReadNTXHeaderStart(old.data(), oldStart);
+            oldCount = ReadNTXChangeCount(old.data() + kNTXChangeCountOffset);
+        }
+        TXbNTXHeader start;
+        ReadNTXHeaderStart(header.data(), start);
+        start.Version = NTXNextVersion(oldStart.Version);
+        WriteNTXHeaderStart(start, header.data());
+        WriteNTXChangeCount(oldCount + 1, header.data() + kNTXChangeCountOffset);
+
+        const std::string writeError = "Write error " + NTXQuoted(target_);
+        TXbNTXHeader marked = oldStart;
+        marked.Version = kNTXChangingVersion;
+        uint8_t mark[kNTXHeaderStartSize];
+        WriteNTXHeaderStart(marked, mark);
+        uint8_t count[8];
+        WriteNTXChangeCount(oldCount + 1, count);
+        if (!NTXWriteAt(*stream_, 0, mark, kNTXHeaderStartSize) ||
+            !NTXWriteAt(*stream_, kNTXChangeCountOffset, count, sizeof count))
+            fail(writeError);
+        constexpr int64_t kChunk = 64 * kNTXPageSize;
+        std::vector<uint8_t> pages(static_cast<size_t>(kChunk));
+        for (int64_t at = kNTXHeaderSize; at < size; at += kChunk) {
+            const int64_t wanted = std::min(kChunk, size - at);
+            if (NTXReadAt(source, at, pages.data(), wanted) != wanted)
+                fail("Read error " + NTXQuoted(newFile));
+            if (!NTXWriteAt(*stream_, at, pages.data(), wanted))
+                fail(writeError);
+        }
+        if (stream_->SeekTo(size, 0) != size || !stream_->Truncate() ||
+            !NTXWriteAt(*stream_, 0, header.data(), kNTXHeaderSize))
+            fail(writeError);
+    }
+
+    void Release() noexcept
+    {
+        if (stream_ == nullptr)
+            return;
+        if (locked_)
+            stream_->UnlockRange(lockOffset_, 1);
+        locked_ = false;
+        stream_->CloseStream();
+        stream_.reset();
+    }
+
+private:
+    std::string target_;
+    std::unique_ptr<TProxyStream> stream_;
+    uint64_t lockOffset_ = 0;
+    bool locked_ = false;
+};
 
 }  // namespace
 
@@ -297,6 +409,25 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
         if (!existing.empty())
             target = existing;
     }
+    // A table others may share has its existing index file rewritten in place (see
+    // TInPlaceRewrite); an exclusive table's new file is renamed over the old one.
+    TInPlaceRewrite inPlace;
+    if (fileBacked && handOver == nullptr && !table->OpenedExclusively()) {
+        std::error_code missing;
+        if (std::filesystem::exists(target, missing)) {
+            try {
+                inPlace.Begin(*table, target, [&scan](const std::string& what) { scan.Fail(what); });
+            } catch (...) {
+                if (scan.WasOpen) {
+                    try {
+                        index_.Open();
+                    } catch (...) {
+                    }
+                }
+                throw;
+            }
+        }
+    }
     TTempFile newFile;
     newFile.Name = MakeTempFileName(fileBacked ? FolderOf(target) : std::string("SYSTEM_TMP_PATH"));
     if (newFile.Name.empty())
@@ -384,6 +515,9 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
         if (handOver != nullptr) {
             *handOver = newFile.Name;
             newFile.Name.clear();
+        } else if (inPlace.Active()) {
+            inPlace.Write(newFile.Name, [&scan](const std::string& what) { scan.Fail(what); });
+            inPlace.Release();
         } else {
             NTXPlaceNewFile(*bag, newFile.Name, scan.Operation);
             if (fileBacked)
@@ -391,6 +525,7 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
         }
     } catch (...) {
         output.CloseStream();
+        inPlace.Release();
         if (scan.OnFailure)
             scan.OnFailure();
         if (scan.WasOpen) {

@@ -67,6 +67,7 @@ TXbNTXHeader ReadNTXHeader(const uint8_t* image)
     header.Descend = image[kNTXDescendOffset] != 0;
     header.ForExpression = FieldText(image + kNTXForExpressionOffset, kNTXExpressionSize);
     header.OrderName = FieldText(image + kNTXOrderNameOffset, kNTXOrderNameSize);
+    header.ChangeCount = ReadNTXChangeCount(image + kNTXChangeCountOffset);
     return header;
 }
 
@@ -84,6 +85,18 @@ void WriteNTXHeader(const TXbNTXHeader& header, uint8_t* image)
     image[kNTXDescendOffset] = header.Descend ? 1 : 0;
     PutFieldText(image + kNTXForExpressionOffset, kNTXExpressionSize, header.ForExpression, true);
     PutFieldText(image + kNTXOrderNameOffset, kNTXOrderNameSize, header.OrderName, false);
+    WriteNTXChangeCount(header.ChangeCount, image + kNTXChangeCountOffset);
+}
+
+uint64_t ReadNTXChangeCount(const uint8_t* bytes) noexcept
+{
+    return static_cast<uint64_t>(TXbNTXPage::Load32(bytes)) | static_cast<uint64_t>(TXbNTXPage::Load32(bytes + 4)) << 32;
+}
+
+void WriteNTXChangeCount(uint64_t count, uint8_t* bytes) noexcept
+{
+    TXbNTXPage::Store32(bytes, static_cast<uint32_t>(count));
+    TXbNTXPage::Store32(bytes + 4, static_cast<uint32_t>(count >> 32));
 }
 
 void ReadNTXHeaderStart(const uint8_t* bytes, TXbNTXHeader& header) noexcept

@@ -5,7 +5,9 @@
 // Header: signature (6 or 7), version (change counter), root page, first free page, item size
 // (key size + 8), key size, decimals, capacity (keys per page), half page, key expression
 // (256 bytes), unique byte, a reserved byte, descend byte, a reserved byte, FOR expression
-// (256 bytes), order name (8 bytes), reserved to 1024.
+// (256 bytes), order name (8 bytes), reserved to 1024. The last eight reserved bytes count the
+// changes made while the file was shared (see kNTXChangeCountOffset); every other reserved byte
+// is written 0.
 // Page: key count, a slot table of capacity + 1 item offsets (the order of the items lives here
 // alone), then the items: child page, record number, key bytes. The item in slot `count` carries
 // only the rightmost child.
@@ -40,12 +42,18 @@ constexpr uint16_t kNTXLastVersion = 65531;
 // The version a file carries on disk while an update is changing it: no finished update ever
 // leaves a version above kNTXLastVersion, so a file found with this one was cut off half-way.
 constexpr uint16_t kNTXChangingVersion = 0xFFFF;
+// A u64 at the end of the header counts the changes made while the table was shared. The
+// version comes back after 65,532 changes, this count does not: a user that kept pages across
+// a lock release compares both and so sees every change made since. A file changed only by
+// exclusive users keeps the count it had (0 for a new file).
+constexpr int kNTXChangeCountOffset = 1016;
 
 struct TXbNTXHeader {
     uint16_t Signature = 6;
     uint16_t Version = 1;
     uint32_t Root = kNTXPageSize;
     uint32_t FreePage = 0;
+    uint64_t ChangeCount = 0;
     uint16_t ItemSize = 0;
     uint16_t KeySize = 0;
     uint16_t Decimals = 0;
@@ -75,6 +83,9 @@ void WriteNTXHeader(const TXbNTXHeader& header, uint8_t* image);
 // The first 12 bytes alone.
 void ReadNTXHeaderStart(const uint8_t* bytes, TXbNTXHeader& header) noexcept;
 void WriteNTXHeaderStart(const TXbNTXHeader& header, uint8_t* bytes) noexcept;
+// The change count's eight bytes (at kNTXChangeCountOffset of the header).
+uint64_t ReadNTXChangeCount(const uint8_t* bytes) noexcept;
+void WriteNTXChangeCount(uint64_t count, uint8_t* bytes) noexcept;
 
 // An empty text when the header of a file of `fileSize` bytes is sound, else what is wrong with
 // it. The signature is not checked here (its message is the open's own).

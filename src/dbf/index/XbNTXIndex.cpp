@@ -17,7 +17,8 @@ namespace {
 
 constexpr const char* kNTXCutOffUpdate = "an update was cut off before it ended; the index must be rebuilt";
 
-// The byte of the index file locked under each lock protocol; none for lpNone.
+}  // namespace
+
 bool IndexLockOffset(LockProtocolType protocol, uint64_t& offset)
 {
     switch (protocol) {
@@ -29,8 +30,6 @@ bool IndexLockOffset(LockProtocolType protocol, uint64_t& offset)
     }
     return false;
 }
-
-}  // namespace
 
 // ---- TXbNTXRange
 
@@ -507,18 +506,21 @@ void TXbNTXIndex::RefreshHeader()
 {
     if (inUpdate_ || !IsOpen())
         return;
-    uint8_t bytes[kNTXHeaderStartSize];
-    if (NTXReadAt(bag_->Stream(), 0, bytes, kNTXHeaderStartSize) != kNTXHeaderStartSize)
+    // The whole header in one read: its start and the change count at its end.
+    uint8_t bytes[kNTXHeaderSize];
+    if (NTXReadAt(bag_->Stream(), 0, bytes, kNTXHeaderSize) != kNTXHeaderSize)
         RaiseDamaged("header cannot be read");
     TXbNTXHeader start;
     ReadNTXHeaderStart(bytes, start);
+    start.ChangeCount = ReadNTXChangeCount(bytes + kNTXChangeCountOffset);
     if (start.Version > kNTXLastVersion) {
         // Under the lock nobody is changing the file: its last writer stopped half-way.
         damaged_ = true;
         cache_.Clear();
         RaiseDamaged(kNTXCutOffUpdate);
     }
-    if (start.Version == header_.Version && start.Root == header_.Root && start.FreePage == header_.FreePage)
+    if (start.Version == header_.Version && start.Root == header_.Root && start.FreePage == header_.FreePage &&
+        start.ChangeCount == header_.ChangeCount)
         return;
     // Another user changed the file: nothing cached is known to hold.
     cache_.Clear();
@@ -529,6 +531,19 @@ void TXbNTXIndex::RefreshHeader()
     header_.Version = start.Version;
     header_.Root = start.Root;
     header_.FreePage = start.FreePage;
+    header_.ChangeCount = start.ChangeCount;
+}
+
+void TXbNTXIndex::CountSharedChange(const char* operation)
+{
+    TXbSmartDBF* table = Table();
+    if (table == nullptr || !table->LocksNeeded())
+        return;
+    ++header_.ChangeCount;
+    uint8_t* bytes = orderItem_->HeaderImage().data() + kNTXChangeCountOffset;
+    WriteNTXChangeCount(header_.ChangeCount, bytes);
+    if (!NTXWriteAt(bag_->Stream(), kNTXChangeCountOffset, bytes, 8))
+        throw Exception(std::string(operation) + ": Write error " + NTXQuoted(bag_->IndexFileName()));
 }
 
 void TXbNTXIndex::StartIndexUpdate(bool releaseLock)

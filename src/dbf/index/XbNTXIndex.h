@@ -9,6 +9,7 @@
 // on). Every comparison runs on stored forms; the position keeps its key in stored form and
 // hands out the display form.
 
+#include "dbf/XbDBFFormat.h"
 #include "dbf/XbDBFIndexes.h"
 #include "dbf/XbDBFParser.h"
 #include "dbf/index/XbDBFSorters.h"
@@ -27,6 +28,9 @@ class TXbNTXBag;
 class TXbNTXIndex;
 class TXbNTXUpdater;
 class TXbNTXWalk;
+
+// The byte of the index file locked under each lock protocol; false (no lock) for lpNone.
+bool IndexLockOffset(LockProtocolType protocol, uint64_t& offset);
 
 // Where a walk stands in the tree: the page and slot of every level from the root down (the
 // item at the last level, the child descended through above it) and the item reached.
@@ -317,6 +321,9 @@ private:
     void CheckUpdateFinished(TXbSmartDBF& table);
     // Re-reads the first header bytes outside an update; the cache goes when another user
     // changed the file.
+    // Counts one more change in the file's change count when the table is shared (others
+    // compare it on their next refresh); nothing for an exclusive or deny-write table.
+    void CountSharedChange(const char* operation);
     void RefreshHeader();
     void BuildCompareWeights();
     // Raises the damaged-file message.

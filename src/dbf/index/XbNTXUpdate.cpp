@@ -619,6 +619,7 @@ void TXbNTXIndex::BeginIndexChange()
         return;
     WriteHeaderStart(kNTXChangingVersion, "TXbNTXIndex.BeginIndexChange");
     changeMarked_ = true;
+    CountSharedChange("TXbNTXIndex.BeginIndexChange");
     changed_ = true;
 }
 
@@ -912,6 +913,8 @@ void TXbNTXIndex::EmptyIndex()
     header_.Version = 1;
     header_.Root = kNTXPageSize;
     header_.FreePage = 0;
+    // The version starts again at 1, which others may have seen before: the count tells them.
+    CountSharedChange("TXbNTXIndex.EmptyIndex");
     auto& image = orderItem_->HeaderImage();
     WriteNTXHeader(header_, image.data());
     // A rebuild keeps the file marked as being changed until it ends.
@@ -1078,6 +1081,7 @@ bool TXbNTXIndex::ChangeCipher(TXbDBFCrypt& newCipher)
     // failure half-way leaves pages in both ciphers: the mark stays and the index is damaged.
     WriteHeaderStart(kNTXChangingVersion, "TXbNTXIndex.ChangeCipher");
     damaged_ = true;
+    CountSharedChange("TXbNTXIndex.ChangeCipher");
     for (uint64_t offset = kNTXHeaderSize; offset + kNTXPageSize <= fileEnd_; offset += kNTXPageSize) {
         const uint32_t context = static_cast<uint32_t>(offset);
         if (NTXReadAt(stream, static_cast<int64_t>(offset), page.data(), kNTXPageSize) != kNTXPageSize)

@@ -3,6 +3,8 @@
 #include "platform/rtl/FileLocks.h"
 
 #include <cerrno>
+#include <limits>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,7 +35,83 @@ bool WriteAll(const void* buffer, size_t count, WriteSome writeSome)
     return true;
 }
 
+// Share marks: every non-exclusive opener holds shared open-file-description locks on a few
+// bytes far beyond any offset a lock protocol uses, one byte for each thing it does (reads,
+// writes) and for each thing it denies others (reading, writing). An opener is refused when
+// another holds the deny mark of what it wants to do, or the mark of what it wants to deny.
+// Marks are taken first and checked after, so of two opens racing at least one sees the
+// other's marks: both may be refused, never both let in.
+constexpr uint64_t kShareMarkBase = kShareMarkFirst;
+static_assert(kShareMarkFirst + 4 <= static_cast<uint64_t>(std::numeric_limits<off_t>::max()));
+constexpr uint64_t kMarkReads = kShareMarkBase;
+constexpr uint64_t kMarkWrites = kShareMarkBase + 1;
+constexpr uint64_t kMarkDeniesRead = kShareMarkBase + 2;
+constexpr uint64_t kMarkDeniesWrite = kShareMarkBase + 3;
+
+bool SetMark(int descriptor, short type, uint64_t offset)
+{
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(offset);
+    range.l_len = 1;
+    while (fcntl(descriptor, F_OFD_SETLK, &range) == -1) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// Another open file holds the mark.
+bool MarkHeld(int descriptor, uint64_t offset)
+{
+    return QueryLock(descriptor, offset).holder != TLockHolder::lhNone;
+}
+
 }  // namespace
+
+// Takes the share marks of an open with `access` (O_RDONLY, O_WRONLY, O_RDWR) and `share`, or
+// fails with EBUSY when another opener's marks refuse it (then none is kept). A descriptor open
+// for writing only cannot hold the shared marks; it is opened for reading too where the file
+// allows (see OpenDescriptor), else it takes none and is refused by nobody.
+bool TFileHandle::TakeShareMarks(int descriptor, int access, unsigned share)
+{
+    const bool reads = access != O_WRONLY;
+    const bool writes = access != O_RDONLY;
+    const bool deniesRead = share == fmShareDenyRead;
+    const bool deniesWrite = share == fmShareDenyWrite;
+    const int openedFor = fcntl(descriptor, F_GETFL);
+    if (openedFor == -1 || (openedFor & O_ACCMODE) == O_WRONLY)
+        return true;
+    std::vector<uint64_t> taken;
+    auto releaseAll = [&] {
+        for (uint64_t offset : taken)
+            SetMark(descriptor, F_UNLCK, offset);
+    };
+    const std::pair<bool, uint64_t> marks[] = {
+        {reads, kMarkReads}, {writes, kMarkWrites}, {deniesRead, kMarkDeniesRead}, {deniesWrite, kMarkDeniesWrite}};
+    for (const auto& [wanted, offset] : marks) {
+        if (!wanted)
+            continue;
+        if (!SetMark(descriptor, F_RDLCK, offset)) {
+            const int error = errno;
+            releaseAll();
+            errno = error;
+            return false;
+        }
+        taken.push_back(offset);
+    }
+    const bool refused = (reads && MarkHeld(descriptor, kMarkDeniesRead)) ||
+                         (writes && MarkHeld(descriptor, kMarkDeniesWrite)) ||
+                         (deniesRead && MarkHeld(descriptor, kMarkReads)) ||
+                         (deniesWrite && MarkHeld(descriptor, kMarkWrites));
+    if (refused) {
+        releaseAll();
+        errno = EBUSY;
+        return false;
+    }
+    return true;
+}
 
 TFileHandle::~TFileHandle()
 {
@@ -69,9 +147,22 @@ bool TFileHandle::OpenDescriptor(const std::string& fileName, int flags, unsigne
     Close();
     fileName_ = fileName;
     int descriptor;
-    do {
+    // A file opened for writing only is opened for reading too where it may be read, so that it
+    // can hold its share marks; what it is asked for is still only writing.
+    if ((flags & O_ACCMODE) == O_WRONLY) {
+        do {
+            descriptor = ::open(fileName.c_str(), (flags & ~O_ACCMODE) | O_RDWR | O_CLOEXEC, 0666);
+        } while (descriptor == -1 && errno == EINTR);
+        if (descriptor == -1 && errno != EACCES)
+            return Fail();
+    } else {
+        descriptor = -1;
+    }
+    while (descriptor == -1) {
         descriptor = ::open(fileName.c_str(), flags | O_CLOEXEC, 0666);
-    } while (descriptor == -1 && errno == EINTR);
+        if (descriptor == -1 && errno != EINTR)
+            break;
+    }
     if (descriptor == -1)
         return Fail();
 
@@ -101,7 +192,13 @@ bool TFileHandle::OpenDescriptor(const std::string& fileName, int flags, unsigne
         errno = error;
         return Fail();
     }
-    descriptor_ = descriptor;
+    if (operation == LOCK_SH && !TakeShareMarks(descriptor, flags & O_ACCMODE, share)) {
+        int error = errno;
+        ::close(descriptor);
+        errno = error;
+        return Fail();
+    }
+        descriptor_ = descriptor;
     return true;
 }
 

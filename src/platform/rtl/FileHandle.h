@@ -10,11 +10,14 @@
 //           fmShareDenyWrite 0x20 and fmShareDenyRead 0x30: others may open it, but not
 //           exclusively; fmShareDenyNone 0x40: no restriction of its own.
 //
-// Share modes are whole-file flock() locks taken at open and held until close: exclusive
-// for fmShareExclusive, shared for everything else, so an exclusive open fails while any
-// other opener has the file, and any open fails while an exclusive opener has it. flock()
-// cannot tell readers from writers, so deny-write and deny-read do not keep a writer or a
-// reader out as long as nobody opened the file exclusively.
+// Share modes hold between all openers, in this process or another. An exclusive open
+// (fmShareExclusive or fmShareCompat) takes a whole-file flock() exclusively, every other open
+// takes it shared, so an exclusive open fails while any other opener has the file, and any
+// open fails while an exclusive opener has it. Beside it the other opens hold share marks
+// (shared open-file-description locks on reserved bytes far beyond every lock offset of the
+// record lock protocols): an open for writing is refused while another opener holds the file
+// fmShareDenyWrite, an fmShareDenyWrite open while another holds it for writing, and
+// fmShareDenyRead likewise for readers.
 //
 // Failures are results, never exceptions: a failed call returns false or -1 and keeps the
 // error number in LastError() (EBUSY when a share mode refuses the open). Every descriptor
@@ -32,6 +35,9 @@ inline constexpr unsigned fmShareExclusive = 0x0010;
 inline constexpr unsigned fmShareDenyWrite = 0x0020;
 inline constexpr unsigned fmShareDenyRead = 0x0030;
 inline constexpr unsigned fmShareDenyNone = 0x0040;
+// The first of the reserved bytes that hold the share marks (a few bytes below the largest file
+// offset, far beyond every lock offset of the record lock protocols).
+inline constexpr uint64_t kShareMarkFirst = 0x7FFFFFFFFFFFFFFFull - 16;
 // Creates the file (emptying an existing one) for reading and writing; may be combined
 // with a share mode (none given: exclusive).
 inline constexpr unsigned fmCreate = 0xFF00;
@@ -88,5 +94,6 @@ private:
     std::string fileName_;
 
     bool OpenDescriptor(const std::string& fileName, int flags, unsigned shareMode);
+    static bool TakeShareMarks(int descriptor, int access, unsigned share);
     bool Fail();
 };

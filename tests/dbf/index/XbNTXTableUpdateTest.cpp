@@ -583,7 +583,7 @@ TEST(NtxTableUpdate, APackRebuildsADamagedIndex)
     WriteNamesTable(tablePath, {"Miller", "Adams", "Zimmer", "Baker"});
     WriteNamesIndex(indexPath, tablePath);
     {
-        auto indexed = OpenIndexed(tablePath, indexPath, kShared);
+        auto indexed = OpenIndexed(tablePath, indexPath, kExclusive);
         TXbDBFNTX& table = *indexed->table;
         indexed->index->SetActive(false);
         indexed->index->OnCompareKeys = [](TIndex*, const char*, const char*, int, int&) {
@@ -797,3 +797,261 @@ TEST(NtxIndexComponent, ChangeCipherRewritesEveryPageForTheNewCipher)
 }
 
 }  // namespace
+
+// ---- two programs on one table
+
+namespace {
+
+// A child process that opens the table, tells the parent how the open went ('y' or 'n') and
+// keeps the table open until the parent closes its end of the second pipe.
+class THolder {
+public:
+    THolder(const std::string& tablePath, const std::string& indexPath, uint32_t mode)
+    {
+        int report[2], release[2];
+        if (::pipe(report) != 0 || ::pipe(release) != 0)
+            std::abort();
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(report[0]);
+            ::close(release[1]);
+            char answer = 'y';
+            std::unique_ptr<TIndexedTable> indexed;
+            try {
+                indexed = OpenIndexed(tablePath, indexPath, mode);
+            } catch (...) {
+                answer = 'n';
+            }
+            (void)!::write(report[1], &answer, 1);
+            (void)!::read(release[0], &answer, 1);  // returns when the parent lets go
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        ::close(release[0]);
+        char answer = 0;
+        opened_ = ::read(report[0], &answer, 1) == 1 && answer == 'y';
+        ::close(report[0]);
+        release_ = release[1];
+    }
+    ~THolder()
+    {
+        ::close(release_);
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+    }
+    THolder(const THolder&) = delete;
+    THolder& operator=(const THolder&) = delete;
+    bool Opened() const noexcept { return opened_; }
+
+private:
+    pid_t child_ = -1;
+    int release_ = -1;
+    bool opened_ = false;
+};
+
+// Runs `body` in a child process: its result, or the message of what it raised.
+std::string InChild(const std::function<std::string()>& body)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        std::string result;
+        try {
+            result = body();
+        } catch (const Exception& error) {
+            result = "raised: " + error.Message();
+        } catch (...) {
+            result = "raised";
+        }
+        (void)!::write(ends[1], result.data(), result.size());
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::string result;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<size_t>(got));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return result;
+}
+
+std::vector<std::string> ManyNames(int count)
+{
+    std::vector<std::string> names;
+    std::mt19937 random(3);
+    for (int i = 0; i < count; ++i)
+        names.push_back("K" + std::to_string(10000 + random() % 90000));
+    return names;
+}
+
+std::vector<uint32_t> KeyOrderOf(const std::string& tablePath)
+{
+    std::vector<uint32_t> numbers;
+    for (const TNtxItem& item : TableItems(tablePath))
+        numbers.push_back(item.RecNo);
+    return numbers;
+}
+
+void SetName(TXbDBFNTX& table, int recNo, const std::string& name)
+{
+    table.SetRecNo(recNo);
+    table.Edit();
+    table.FieldByName("NAME")->SetAsString(name);
+    table.Post();
+}
+
+}  // namespace
+
+// Share modes hold between programs: nobody writes beside a deny-write opener, and nobody
+// takes deny-write beside a writer. Refusals are open errors, as for an exclusive holder.
+TEST(NtxSharedUsers, ShareModesHoldBetweenPrograms)
+{
+    TScratchFolder folder;
+    const std::string tablePath = folder.File("names.dbf");
+    const std::string indexPath = folder.File("names.ntx");
+    WriteNamesTable(tablePath, {"Miller", "Adams"});
+    WriteNamesIndex(indexPath, tablePath);
+    constexpr uint32_t kReadDenyWrite = TAccessMode::kShareDenyWrite;
+    constexpr uint32_t kWriteDenyWrite = TAccessMode::kShareDenyWrite | TAccessMode::kOpenReadWrite;
+    constexpr uint32_t kReadShared = TAccessMode::kShareDenyNone;
+    struct Case {
+        uint32_t holder;
+        uint32_t opener;
+        bool opens;
+    };
+    const Case cases[] = {
+        {kReadDenyWrite, kShared, false},       {kWriteDenyWrite, kShared, false},
+        {kWriteDenyWrite, kWriteDenyWrite, false}, {kShared, kWriteDenyWrite, false},
+        {kShared, kReadDenyWrite, false},       {kReadDenyWrite, kReadDenyWrite, true},
+        {kReadDenyWrite, kReadShared, true},    {kWriteDenyWrite, kReadShared, true},
+        {kShared, kShared, true},               {kExclusive, kReadShared, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.holder) + " held, " + std::to_string(c.opener) + " opened");
+        THolder holder(tablePath, indexPath, c.holder);
+        ASSERT_TRUE(holder.Opened());
+        std::string error;
+        try {
+            OpenIndexed(tablePath, indexPath, c.opener);
+        } catch (const Exception& raised) {
+            error = raised.Message();
+        }
+        if (c.opens) {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_NE(error.find("Open error"), std::string::npos) << error;
+        }
+    }
+}
+
+// A pack of a shared table is refused before anything changes: the other user goes on with
+// its record numbers and its index.
+TEST(NtxSharedUsers, APackOfASharedTableIsRefusedAndChangesNothing)
+{
+    TScratchFolder folder;
+    const std::string tablePath = folder.File("names.dbf");
+    const std::string indexPath = folder.File("names.ntx");
+    WriteNamesTable(tablePath, ManyNames(200));
+    WriteNamesIndex(indexPath, tablePath);
+    auto indexed = OpenIndexed(tablePath, indexPath, kShared);
+    EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
+
+    const std::string outcome = InChild([&] {
+        auto other = OpenIndexed(tablePath, indexPath, kShared);
+        for (int recNo : {2, 5, 9, 40}) {
+            other->table->SetRecNo(recNo);
+            other->table->Delete();
+        }
+        const std::vector<uint8_t> table = ReadWholeFile(tablePath);
+        const std::vector<uint8_t> index = ReadWholeFile(indexPath);
+        try {
+            other->table->Pack(false);
+        } catch (const Exception& error) {
+            if (ReadWholeFile(tablePath) != table || ReadWholeFile(indexPath) != index)
+                return std::string("the refused pack changed the files");
+            return error.Message();
+        }
+        return std::string("packed");
+    });
+    EXPECT_NE(outcome.find("not opened exclusively"), std::string::npos) << outcome;
+    EXPECT_EQ(ReadRecords(tablePath).size(), 200u);
+    indexed->table->Refresh();
+    EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
+    EXPECT_EQ(indexed->index->ValidateTree(), "");
+}
+
+// Another user's reindex rewrites the index file that this user holds: after a refresh this
+// user walks the rebuilt tree with the other's later changes, and its own append reaches the
+// index every later open reads.
+TEST(NtxSharedUsers, AReindexByAnotherUserReachesEveryUser)
+{
+    TScratchFolder folder;
+    const std::string tablePath = folder.File("names.dbf");
+    const std::string indexPath = folder.File("names.ntx");
+    WriteNamesTable(tablePath, ManyNames(300));
+    WriteNamesIndex(indexPath, tablePath);
+    auto indexed = OpenIndexed(tablePath, indexPath, kShared);
+    EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
+
+    const std::string outcome = InChild([&] {
+        auto other = OpenIndexed(tablePath, indexPath, kShared);
+        other->index->Reindex(true);
+        SetName(*other->table, 3, "ZZTOP");
+        AppendName(*other->table, "AAFIRST", 1);
+        return std::string("done");
+    });
+    ASSERT_EQ(outcome, "done");
+    indexed->table->Refresh();
+    EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
+    AppendName(*indexed->table, "MMIDDLE", 2);
+    EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
+    indexed.reset();
+    auto fresh = OpenIndexed(tablePath, indexPath, kShared);
+    int64_t keys = 0;
+    EXPECT_EQ(fresh->index->ValidateTree(&keys), "");
+    EXPECT_EQ(keys, 302);
+    fresh.reset();
+    ExpectIndexMatchesTable(indexPath, tablePath);
+}
+
+// The version field comes back after 65,532 changes. Another user's key change followed by
+// 65,531 changes that move no page leaves version, root and free page as this user saw them;
+// the test sets the version back as those changes would. The change count still tells.
+TEST(NtxSharedUsers, AChangeIsSeenWhenTheVersionHasComeBack)
+{
+    TScratchFolder folder;
+    const std::string tablePath = folder.File("names.dbf");
+    const std::string indexPath = folder.File("names.ntx");
+    const std::vector<std::string> names = ManyNames(40);
+    WriteNamesTable(tablePath, names);
+    WriteNamesIndex(indexPath, tablePath);
+    // Rebuilt by the engine, the 40 keys stand in one page that every edit keeps.
+    OpenIndexed(tablePath, indexPath, kExclusive)->index->Reindex(true);
+    const std::string newName = names[6] + "Z";
+    auto indexed = OpenIndexed(tablePath, indexPath, kShared);
+    EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
+    const std::vector<uint8_t> seen = ReadWholeFile(indexPath);
+
+    const std::string outcome = InChild([&] {
+        auto other = OpenIndexed(tablePath, indexPath, kShared);
+        SetName(*other->table, 7, newName);
+        return std::string("done");
+    });
+    ASSERT_EQ(outcome, "done");
+    std::vector<uint8_t> changed = ReadWholeFile(indexPath);
+    ASSERT_EQ(std::vector<uint8_t>(changed.begin() + 4, changed.begin() + 12),
+              std::vector<uint8_t>(seen.begin() + 4, seen.begin() + 12))
+        << "the change moved a page";
+    changed[2] = seen[2];
+    changed[3] = seen[3];
+    WriteWholeFile(indexPath, changed);
+
+    indexed->table->Refresh();
+    EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
+    EXPECT_EQ(indexed->index->SeekKeyRecNo(newName, true, false), 7u);
+}

@@ -104,6 +104,18 @@ TEST(FileHandle, ShareModesBetweenOpeners)
         {fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyWrite, true},
         {fmOpenReadWrite | fmShareDenyNone, fmOpenReadWrite | fmShareDenyNone, true},
         {fmOpenRead, fmOpenRead, false},  // share compatibility mode is exclusive
+        // Deny-write keeps writers out and is refused beside a writer; deny-read likewise
+        // for readers.
+        {fmOpenReadWrite | fmShareDenyWrite, fmOpenReadWrite | fmShareDenyNone, false},
+        {fmOpenRead | fmShareDenyWrite, fmOpenWrite | fmShareDenyNone, false},
+        {fmOpenReadWrite | fmShareDenyWrite, fmOpenReadWrite | fmShareDenyWrite, false},
+        {fmOpenReadWrite | fmShareDenyNone, fmOpenRead | fmShareDenyWrite, false},
+        {fmOpenReadWrite | fmShareDenyWrite, fmOpenRead | fmShareDenyNone, true},
+        {fmOpenRead | fmShareDenyNone, fmOpenRead | fmShareDenyWrite, true},
+        {fmOpenRead | fmShareDenyRead, fmOpenRead | fmShareDenyNone, false},
+        {fmOpenRead | fmShareDenyNone, fmOpenReadWrite | fmShareDenyRead, false},
+        {fmOpenRead | fmShareDenyRead, fmOpenWrite | fmShareDenyNone, true},
+        {fmOpenWrite | fmShareDenyNone, fmOpenRead | fmShareDenyRead, true},
     };
     for (const Case& c : cases) {
         TFileHandle first;
@@ -121,6 +133,42 @@ TEST(FileHandle, ShareModesBetweenOpeners)
     TFileHandle creator;
     EXPECT_FALSE(creator.Create(name));
     EXPECT_EQ(TestFolder::ReadFile(name), "contents");
+}
+
+// The share marks hold between processes, and end with the process that held them.
+TEST(FileHandle, DenyWriteOfAnotherProcessKeepsWritersOut)
+{
+    TestFolder folder;
+    std::string name = folder / "table.dbf";
+    TestFolder::WriteFile(name, "contents");
+
+    int ready[2], finish[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(finish), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TFileHandle holder;
+        char done = holder.Open(name, fmOpenRead | fmShareDenyWrite) ? 'y' : 'n';
+        (void)!write(ready[1], &done, 1);
+        (void)!read(finish[0], &done, 1);
+        _exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+    TFileHandle writer;
+    EXPECT_FALSE(writer.Open(name, fmOpenReadWrite | fmShareDenyNone));
+    EXPECT_EQ(writer.LastError(), EBUSY);
+    TFileHandle reader;
+    EXPECT_TRUE(reader.Open(name, fmOpenRead | fmShareDenyNone));
+
+    (void)!write(finish[1], "x", 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(writer.Open(name, fmOpenReadWrite | fmShareDenyNone)) << writer.LastError();
+    for (int descriptor : {ready[0], ready[1], finish[0], finish[1]})
+        close(descriptor);
 }
 
 TEST(FileHandle, PositionedAccessAndTruncate)
