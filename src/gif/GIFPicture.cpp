@@ -4,6 +4,21 @@
 #include "platform/gui/Graphics.h"
 
 #include <algorithm>
+#include <atomic>
+
+namespace {
+std::atomic<bool> optimizeOnStore{false};
+}  // namespace
+
+bool GIFOptimizeOnStore()
+{
+    return optimizeOnStore;
+}
+
+void SetGIFOptimizeOnStore(bool value)
+{
+    optimizeOnStore = value;
+}
 
 TGIFPicture::TGIFPicture() : header_(this), images_(this)
 {
@@ -116,6 +131,14 @@ void TGIFPicture::SaveToStream(TStream& stream)
         throw;
     }
     Progress(this, TProgressStage::psEnding, 100, "Saving...");
+}
+
+void TGIFPicture::WriteData(TStream& stream)
+{
+    if (GIFOptimizeOnStore()) {
+        Optimize(GIFAllOptimizeOptions, TColorReduction::rmNone, ditherMode_, reductionBits_);
+    }
+    SaveToStream(stream);
 }
 
 void TGIFPicture::LoadFromFile(const std::string& fileName)

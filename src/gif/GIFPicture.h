@@ -68,6 +68,8 @@ enum class TGIFOptimizeOption : uint8_t {
     ooColorMap = 0x8,     // colour tables are sorted by use and cut after the last used entry
     ooReduceColors = 0x10 // the colours are reduced by the given method
 };
+// Every option of Optimize.
+inline constexpr uint8_t GIFAllOptimizeOptions = 0x1F;
 
 class TGIFPainter;
 class TGIFAnimation;
@@ -111,6 +113,9 @@ public:
     // the picture is left empty and the error passed on.
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
+    // Writes the picture to a form description or component stream: optimised first when
+    // GIFOptimizeOnStore is set (see there), then as SaveToStream writes it.
+    void WriteData(TStream& stream) override;
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName);
 
@@ -249,6 +254,11 @@ private:
 // When set, each frame's bitmap is made as the frame is loaded. Off by default.
 bool GIFRenderOnLoad();
 void SetGIFRenderOnLoad(bool value);
+// When set, a picture written to a form description or component stream (WriteData) is
+// first optimised with every option but colour reduction to another palette: the reduction
+// runs with rmNone, so the picture is stored smaller but looks the same. Off by default.
+bool GIFOptimizeOnStore();
+void SetGIFOptimizeOnStore(bool value);
 // Whether the screen shows 256 colours or fewer (asked once).
 bool GIFPaletteDevice();
 // The clipboard format of GIF files.

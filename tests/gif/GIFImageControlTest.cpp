@@ -200,3 +200,55 @@ TEST(GIFImageControl, AFormDescriptionKeepsTheGIFWhole)
 }
 
 }  // namespace
+
+// The optimise-on-store switch: off (the default), a form description keeps the GIF as it is;
+// on, the GIF is optimised with every option first (colours kept as they are), so that it is
+// stored smaller and reads back as that optimised picture, animating as the original does.
+TEST(GIFImageControl, OptimizeOnStoreShrinksTheGIFAFormDescriptionKeeps)
+{
+    TestApplication();
+    RegisterGIFPicture();
+    EXPECT_FALSE(GIFOptimizeOnStore()) << "off by default";
+    const TPropertyInfo* data = FindClassInfo("TPicture")->FindProperty("Data");
+    ASSERT_NE(data, nullptr);
+    // Work for every option: colours in no order of use, a comment, a second frame that repeats
+    // pixels of the first (merged away) inside a transparent border (cropped).
+    auto makeSource = [] {
+        auto source = MakeAnimation(4, 3, {{0, 0, 4, 3, "4444" "4014" "4444", TDisposalMethod::dmNone, 5},
+                                           {0, 0, 4, 3, "...." ".05." "....", TDisposalMethod::dmNone, 5}},
+                                    0);
+        auto comment = std::make_unique<TGIFCommentExtension>(source->Images()[1]);
+        comment->Text().Add("made for the test");
+        source->Images()[1].Extensions().Add(std::move(comment));
+        return source;
+    };
+    for (const bool optimize : {false, true}) {
+        const std::string what = optimize ? "on" : "off";
+        auto source = makeSource();
+        const std::string asItIs = Saved(*source);
+        auto optimized = makeSource();
+        optimized->Optimize(GIFAllOptimizeOptions, TColorReduction::rmNone, optimized->DitherMode(), optimized->ReductionBits());
+        ASSERT_LT(Saved(*optimized).size(), asItIs.size());
+        // What the options did: the table sorted, the repeated pixel merged and the border
+        // cropped, the comment gone.
+        EXPECT_TRUE(optimized->GlobalColorMap().Optimized());
+        const TGIFSubImage& second = optimized->Images()[1];
+        EXPECT_EQ((std::vector<int>{second.Left(), second.Top(), second.Width(), second.Height()}),
+                  (std::vector<int>{2, 1, 1, 1}));
+        EXPECT_EQ(second.Extensions().Count(), 1) << "the graphic control block alone";
+        TPicture picture;
+        picture.Assign(*source);
+        SetGIFOptimizeOnStore(optimize);
+        const std::optional<std::string> stored = data->writeBinary(picture);
+        SetGIFOptimizeOnStore(false);
+        ASSERT_TRUE(stored.has_value()) << what;
+        EXPECT_EQ(*stored, PictureFormData("TGIFPicture", optimize ? Saved(*optimized) : asItIs)) << what;
+        TPicture read;
+        data->readBinary(read, *stored);
+        auto* gif = dynamic_cast<TGIFPicture*>(read.Graphic());
+        ASSERT_NE(gif, nullptr) << what;
+        EXPECT_EQ(gif->Images().Count(), 2) << what;
+        EXPECT_EQ(PainterFrames(*gif), PainterFrames(*source)) << what << ": it looks the same";
+        EXPECT_EQ(read.Image(), picture.Image()) << what;
+    }
+}

@@ -181,7 +181,7 @@ public:
         return CompareKeysByMethod(key1, key2);
     }
     // The trie's byte order: the character compare method, ties between different bytes broken
-    // by the byte values, so that a node is shared only by equal bytes.
+    // by the byte values.
     int CompareChars(uint8_t char1, uint8_t char2) const;
 
 protected:
@@ -409,6 +409,10 @@ private:
 // A sibling chain that has grown long gets a side table (one entry per byte, in the trie's
 // byte order) pointing at its nodes, so that finding a byte among the siblings reads one entry
 // instead of every sibling before it. The chain itself stays as it is and the walk follows it.
+// Where the character compare method holds different bytes equal (a collation's repeated
+// weights), the trie holds each key as the numbers of its bytes' weight classes, so that keys
+// equal under the comparison share one path, and keeps the items aside for the walk to give
+// back; the leaves then hold item numbers instead of record numbers.
 class TXbTrieTreeSorter : public TXbInnerSorter {
 public:
     explicit TXbTrieTreeSorter(const TXbSorterSettings& settings);
@@ -469,9 +473,33 @@ private:
     bool StartBucket();
     void LoadCurrent();
 
+    // Keeps a copy of the item aside; its number.
+    uint32_t KeepItem(const uint8_t* item);
+    uint8_t* KeptItem(uint32_t number) const noexcept
+    {
+        return itemBlocks_[number >> itemBlockShift_].Data() +
+               static_cast<size_t>(number & ((uint32_t{1} << itemBlockShift_) - 1)) * ItemSize();
+    }
+    // The item as the trie holds it under weight classes: `number` in place of the record
+    // number, each key byte's class in place of the byte (a buffer valid until the next call).
+    const uint8_t* WeightClassItem(const uint8_t* item, uint32_t number);
+
     TXbMemSourceList pool_;
-    // Position of each byte in the trie's byte order (the character compare method).
+    // Position of each byte in the trie's byte order (the character compare method); under
+    // weight classes the trie's bytes are class numbers, in order by themselves.
     uint8_t rank_[256] = {};
+    // Keys go into the trie as weight classes (see the class comment).
+    bool byWeightClass_ = false;
+    // The class of each byte: bytes the character compare method holds equal share one.
+    uint8_t weightClass_[256] = {};
+    // Keys end at their first zero byte in the trie (keys held as bytes only).
+    bool keysEndAtZero_ = false;
+    // The items kept aside under weight classes, in blocks of 2^itemBlockShift_ items.
+    static constexpr size_t kItemBlockBytes = size_t{1} << 20;
+    std::vector<TXbDBFBlock> itemBlocks_;
+    int itemBlockShift_ = 0;
+    uint32_t keptItems_ = 0;
+    std::vector<uint8_t> translated_;
     std::vector<std::unique_ptr<uint32_t[]>> tableBlocks_;  // side tables, 256 node numbers each
     uint32_t tables_ = 0;                                   // side tables handed out (number 0 unused)
     std::vector<uint32_t> rootTables_;                      // per bucket: side table of the top chain

@@ -98,6 +98,59 @@ TXbTrieTreeSorter::TXbTrieTreeSorter(const TXbSorterSettings& settings)
     }
     for (int r = 0; r < 256; ++r)
         rank_[order[r]] = static_cast<uint8_t>(r);
+    // Bytes the character compare method holds equal (a collation's repeated weights) must share
+    // their nodes, or keys equal under the key comparison would stand apart in the order of
+    // their bytes. The trie then holds each key as the sequence of its bytes' weight classes,
+    // numbered in order, and keeps the items themselves aside.
+    int classes = 0;
+    for (int r = 0; r < 256; ++r) {
+        if (r > 0 && (!settings.CharCompareMethod || settings.CharCompareMethod(order[r - 1], order[r]) != 0))
+            ++classes;
+        weightClass_[order[r]] = static_cast<uint8_t>(classes);
+    }
+    byWeightClass_ = classes < 255;
+    if (byWeightClass_) {
+        for (int b = 0; b < 256; ++b)
+            rank_[b] = static_cast<uint8_t>(b);
+        keysEndAtZero_ = false;  // the classes of a key end where its bytes do (WeightClassItem)
+        translated_.resize(static_cast<size_t>(ItemSize()));
+        int shift = 0;
+        while ((size_t{2} << shift) * static_cast<size_t>(ItemSize()) <= kItemBlockBytes)
+            ++shift;
+        itemBlockShift_ = shift;
+    } else {
+        keysEndAtZero_ = settings.KeysEndAtZero;
+    }
+}
+
+uint32_t TXbTrieTreeSorter::KeepItem(const uint8_t* item)
+{
+    const uint32_t number = keptItems_++;
+    const size_t block = number >> itemBlockShift_;
+    if (block >= itemBlocks_.size())
+        itemBlocks_.emplace_back(this, static_cast<size_t>(ItemSize()) << itemBlockShift_);
+    std::memcpy(KeptItem(number), item, static_cast<size_t>(ItemSize()));
+    return number;
+}
+
+const uint8_t* TXbTrieTreeSorter::WeightClassItem(const uint8_t* item, uint32_t number)
+{
+    uint8_t* out = translated_.data();
+    std::memset(out, 0, 4);
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = static_cast<uint8_t>(number >> (8 * i));
+    const uint8_t* key = item + 8;
+    int i = 0;
+    for (; i < keySize_; ++i) {
+        out[8 + i] = weightClass_[key[i]];
+        // Where keys end at a zero byte, what follows it is the same in every key.
+        if (settings_.KeysEndAtZero && key[i] == 0) {
+            ++i;
+            break;
+        }
+    }
+    std::memset(out + 8 + i, 0, static_cast<size_t>(keySize_ - i));
+    return out;
 }
 
 uint32_t TXbTrieTreeSorter::FindOwner(uint32_t owner) const noexcept
@@ -274,8 +327,16 @@ void TXbTrieTreeSorter::SplitPacked(uint32_t number, int keep)
 bool TXbTrieTreeSorter::AddNewItem(const uint8_t* item)
 {
     FlushPending();
-    if (!InsertKey(item, Hash(item)))
+    const uint32_t bucket = Hash(item);
+    if (byWeightClass_) {
+        const uint32_t number = KeepItem(item);
+        if (!InsertKey(WeightClassItem(item, number), bucket)) {
+            --keptItems_;
+            return false;
+        }
+    } else if (!InsertKey(item, bucket)) {
         return false;
+    }
     ++count_;
     return true;
 }
@@ -289,6 +350,8 @@ bool TXbTrieTreeSorter::AddItem(const uint8_t* item)
     if (pending_.empty())
         pending_.resize(static_cast<size_t>(kBatch) * ItemSize());
     const uint32_t bucket = Hash(item);
+    if (byWeightClass_)
+        item = WeightClassItem(item, KeepItem(item));
     std::memcpy(pending_.data() + static_cast<size_t>(pendingCount_) * ItemSize(), item, static_cast<size_t>(ItemSize()));
     pendingBuckets_[pendingCount_++] = bucket;
     ++count_;
@@ -327,7 +390,7 @@ void TXbTrieTreeSorter::FlushPending()
             TAhead& a = ahead[i];
             if (a.Done)
                 continue;
-            if (a.Position >= keySize_ || (settings_.KeysEndAtZero && a.Position > 0 && a.Key[a.Position - 1] == 0)) {
+            if (a.Position >= keySize_ || (keysEndAtZero_ && a.Position > 0 && a.Key[a.Position - 1] == 0)) {
                 a.Done = true;
                 continue;
             }
@@ -407,7 +470,7 @@ bool TXbTrieTreeSorter::InsertKey(const uint8_t* item, uint32_t bucket)
     };
 
     while (position < keySize_) {
-        if (settings_.KeysEndAtZero && position > 0 && key[position - 1] == 0) {
+        if (keysEndAtZero_ && position > 0 && key[position - 1] == 0) {
             // Past the key's end: an equal key is here already. The rest of the bytes go on a
             // path of this item's own, after those of the items before it.
             if (unique_)
@@ -457,7 +520,7 @@ bool TXbTrieTreeSorter::InsertKey(const uint8_t* item, uint32_t bucket)
                 // Where keys end at a zero byte, a match goes no further than it: the path is cut
                 // there, so that what follows is kept per item.
                 int limit = length;
-                if (settings_.KeysEndAtZero)
+                if (keysEndAtZero_)
                     if (const void* zero = std::memchr(data + 5, 0, static_cast<size_t>(length)))
                         limit = static_cast<int>(static_cast<const uint8_t*>(zero) - (data + 5)) + 1;
                 int matched = 0;
@@ -529,10 +592,13 @@ void TXbTrieTreeSorter::Sort()
 {
     FlushPending();
     // Buckets in the order of their keys (each holds one key range: its first item stands for it).
-    std::sort(usedBuckets_.begin(), usedBuckets_.end(), [this](uint32_t a, uint32_t b) {
+    auto firstItem = [this](uint32_t bucket) -> const uint8_t* {
+        const uint8_t* item = firstItems_[firstItemOfBucket_[bucket]].data();
+        return byWeightClass_ ? KeptItem(XbSortItemRecNo(item)) : item;
+    };
+    std::sort(usedBuckets_.begin(), usedBuckets_.end(), [&](uint32_t a, uint32_t b) {
         int keyResult = 0;
-        return CompareItems(firstItems_[firstItemOfBucket_[a]].data(), firstItems_[firstItemOfBucket_[b]].data(),
-                            keyResult) < 0;
+        return CompareItems(firstItem(a), firstItem(b), keyResult) < 0;
     });
 }
 
@@ -549,6 +615,8 @@ void TXbTrieTreeSorter::Clear()
     std::fill(firstItemOfBucket_.begin(), firstItemOfBucket_.end(), -1);
     usedBuckets_.clear();
     firstItems_.clear();
+    itemBlocks_.clear();
+    keptItems_ = 0;
     stack_.clear();
     walkBucket_ = 0;
     leaf_ = 0;
@@ -585,6 +653,12 @@ void TXbTrieTreeSorter::Descend(uint32_t node, int position)
 
 void TXbTrieTreeSorter::LoadCurrent()
 {
+    if (byWeightClass_) {
+        // The leaf holds the number of the item kept aside: its record number and its own bytes.
+        std::memcpy(current_.data(), KeptItem(Load(pool_.Node(leaf_) + 1)), static_cast<size_t>(ItemSize()));
+        std::memset(current_.data(), 0, 4);
+        return;
+    }
     const uint32_t recNo = Load(pool_.Node(leaf_) + 1);
     std::memset(current_.data(), 0, 4);
     for (int i = 0; i < 4; ++i)

@@ -182,6 +182,9 @@ public:
     // The bytes of a file of the format, from and to the stream's position.
     virtual void LoadFromStream(TStream& stream) = 0;
     virtual void SaveToStream(TStream& stream) = 0;
+    // The file's bytes as a form description or a component stream keeps them (a picture's
+    // Data); the file as SaveToStream writes it unless the format does something first.
+    virtual void WriteData(TStream& stream) { SaveToStream(stream); }
     // A new graphic of the same class holding a copy of this one.
     virtual std::unique_ptr<TGraphic> Clone() const = 0;
     // Whether the graphic shows different pictures over time.

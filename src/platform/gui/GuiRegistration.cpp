@@ -115,7 +115,7 @@ void RegisterGraphics()
                 // A graphic of a registered format is stored as its file, so that it comes back whole.
                 if (TGraphic* graphic = picture.Graphic(); graphic != nullptr && FindPictureFormatByClass(graphic->ClassName()) != nullptr) {
                     TStringStream bytes;
-                    graphic->SaveToStream(bytes);
+                    graphic->WriteData(bytes);
                     return PictureFormData(graphic->ClassName(), bytes.DataString());
                 }
                 return PictureData(picture.Image());

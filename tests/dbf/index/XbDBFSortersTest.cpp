@@ -308,6 +308,22 @@ TEST(XbDBFSorters, OwnComparisonsAndHashesKeepKeyOrder)
                 key[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[i])));
         mixedCase.push_back({key, item.RecNo});
     }
+    // ... up to a zero byte, as the plain order reads keys: what follows one does not count.
+    auto foldCaseToZero = [](const std::string& a, const std::string& b) {
+        for (size_t i = 0; i < a.size(); ++i) {
+            const int x = std::tolower(static_cast<unsigned char>(a[i]));
+            const int y = std::tolower(static_cast<unsigned char>(b[i]));
+            if (x != y)
+                return x - y;
+            if (x == 0)
+                break;
+        }
+        return 0;
+    };
+    std::vector<TKeyItem> mixedCaseWithZeros = mixedCase;
+    for (TKeyItem& item : mixedCaseWithZeros)
+        if (item.RecNo % 3 == 0)
+            item.Key[2 + item.RecNo / 3 % 5] = '\0';
 
     struct TCase {
         const char* Name;
@@ -315,18 +331,16 @@ TEST(XbDBFSorters, OwnComparisonsAndHashesKeepKeyOrder)
         std::function<int(const std::string&, const std::string&)> Compare;
         bool ByteRanges;
         bool WithHash;
+        bool KeysEndAtZero = false;
     };
     const TCase cases[] = {
         {"descending", &items, descending, true, false},
         {"hash of the first two bytes", &items, ByteCompare, true, true},
         {"letter case ignored, one bucket", &mixedCase, foldCase, false, false},
+        {"letter case ignored up to a zero byte", &mixedCaseWithZeros, foldCaseToZero, false, false, true},
     };
     for (const TCase& testCase : cases) {
         for (const TSorterCase& sorterCase : AllSorters()) {
-            // The trie orders by bytes; equal keys under a repeated-weight collation are not
-            // its case (checked below).
-            if (sorterCase.Class == &XbTrieTreeSorterClass && !testCase.ByteRanges)
-                continue;
             for (bool unique : {false, true}) {
                 if (unique && sorterCase.Class == &XbQuickSorterClass)
                     continue;
@@ -339,7 +353,11 @@ TEST(XbDBFSorters, OwnComparisonsAndHashesKeepKeyOrder)
                 };
                 if (compare(std::string("a"), std::string("b")) > 0)
                     settings.CharCompareMethod = [](uint8_t a, uint8_t b) { return static_cast<int>(b) - a; };
+                // The trie learns the repeated weights from the character comparison.
+                if (!testCase.ByteRanges)
+                    settings.CharCompareMethod = [](uint8_t a, uint8_t b) { return std::tolower(a) - std::tolower(b); };
                 settings.BucketsHoldKeyRanges = testCase.ByteRanges;
+                settings.KeysEndAtZero = testCase.KeysEndAtZero;
                 if (testCase.WithHash) {
                     settings.HashMethod = [](const uint8_t* item) { return static_cast<int32_t>(item[8] << 8 | item[9]); };
                     settings.MaxBitsInHashCode = 16;

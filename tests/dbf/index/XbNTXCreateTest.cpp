@@ -238,9 +238,7 @@ TEST(XbNTXCreate, SortersAgreeWithWholeKeyComparisonsUnderCollationsAndZeroBytes
         std::vector<uint8_t> reference;
         bool zeroInKeys = false;
         for (const TMethod& method : kMethods) {
-            // The trie orders weight-equal bytes by their values, not by record number.
-            if (method.Batch || (method.Sorter == &XbTrieTreeSorterClass &&
-                                 testCase.Collation != TXbCollationTypes::cltNone))
+            if (method.Batch)
                 continue;
             const std::string what = std::string(testCase.Name) + " " + method.Name;
             const std::string indexPath = folder.File(std::string("n") + method.Name + ".ntx");
@@ -259,11 +257,60 @@ TEST(XbNTXCreate, SortersAgreeWithWholeKeyComparisonsUnderCollationsAndZeroBytes
         }
         EXPECT_TRUE(zeroInKeys) << testCase.Name;
         for (const TMethod& method : kMethods) {
-            if (method.Sorter == nullptr || (method.Sorter == &XbTrieTreeSorterClass &&
-                                             testCase.Collation != TXbCollationTypes::cltNone))
+            if (method.Sorter == nullptr)
                 continue;
             EXPECT_TRUE(ReadWholeFile(folder.File(std::string("n") + method.Name + ".ntx")) == reference)
                 << testCase.Name << " " << method.Name << " differs from the compact build's file";
+        }
+    }
+}
+
+// Under a collation, different bytes may weigh the same: in an ANSI table under the German
+// collation "\xCA" and "\x80" both become "?" on their way to the OEM weights. Keys alike in
+// weight are equal keys, ordered by record number (one per key under Unique) whatever their
+// bytes, and a later byte decides between keys whose earlier bytes differ only in that way.
+// Every build method must give that order in a sound tree.
+TEST(XbNTXCreate, KeysOfEqualWeightStandByRecordNumberInEveryBuild)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Names;  // records 1, 2, ...
+        std::vector<uint32_t> Order;     // the record numbers in key order
+        std::vector<uint32_t> UniqueOrder;
+    };
+    const TCase cases[] = {
+        {"equal weights", {"\xCA ", "\x80 "}, {1, 2}, {1}},
+        {"equal weights, the lower byte later", {"\x80 ", "\xCA ", "A ", "\x80 "}, {1, 2, 4, 3}, {1, 3}},
+        {"equal first weights, the second byte decides", {"\x80" "B", "\xCA" "A", "\x80" "A"}, {2, 3, 1}, {2, 1}},
+    };
+    for (const TCase& testCase : cases) {
+        TTestTable table({{"NAME", 'C', 2}});
+        for (const std::string& name : testCase.Names)
+            table.Add({name});
+        TScratchFolder folder;
+        const std::string tablePath = folder.File("t.dbf");
+        WriteWholeFile(tablePath, table.Bytes());
+        for (bool unique : {false, true}) {
+            const std::vector<uint32_t>& order = unique ? testCase.UniqueOrder : testCase.Order;
+            for (const TMethod& method : kMethods) {
+                if (unique && method.Sorter == &XbQuickSorterClass)
+                    continue;
+                const std::string what = std::string(testCase.Name) + " " + method.Name + (unique ? " unique" : "");
+                const std::string indexPath = folder.File(std::string("n") + method.Name + ".ntx");
+                TBuildTable build(tablePath, indexPath, "NAME");
+                build.index->Collation().CollationType = TXbCollationTypes::cltGermanCollation;
+                build.index->SetUnique(unique);
+                build.Build(method);
+                EXPECT_EQ("", build.index->ValidateTree()) << what;
+                build.table->Close();
+                const auto items = ReadItems(indexPath);
+                std::filesystem::remove(indexPath + ".copy");
+                ASSERT_EQ(order.size(), items.size()) << what;
+                for (size_t i = 0; i < items.size(); ++i) {
+                    EXPECT_EQ(order[i], items[i].RecNo) << what << " at " << i;
+                    EXPECT_EQ(testCase.Names[order[i] - 1], items[i].Key) << what << " at " << i << ": the record's own bytes";
+                }
+            }
         }
     }
 }
