@@ -122,7 +122,8 @@ public:
     TNotifyEvent OnPlayAfter;
 
 private:
-    // The WAVE file image PlayFrom names; none when there is nothing to play.
+    // The WAVE file image PlayFrom names, else the default sound unless NoDefaultSound; none
+    // when there is nothing to play.
     std::optional<std::string> SoundToPlay() const;
 
     bool asyncPlay_ = true;
