@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libxcb1-dev
-  libjpeg62-turbo-dev libasound2-dev sox
+  libjpeg62-turbo-dev libasound2-dev sox libvorbis-dev sound-theme-freedesktop
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-dejavu-extra
   python3 python3-dbfread python3-dbf libdbd-xbase-perl

@@ -2,7 +2,9 @@
 
 #include "platform/classes/PropertyRegistry.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/EventSounds.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ProgramResources.h"
 #include "platform/rtl/SoundOutput.h"
 #include "platform/rtl/SysUtils.h"
 #include "sysutil/SuWndProcHook.h"
@@ -246,23 +248,29 @@ void TSuWav::SetResourceName(const std::string& value)
 
 std::optional<std::string> TSuWav::SoundToPlay() const
 {
+    std::optional<std::string> sound;
     switch (playFrom_) {
     case TSuWavPlayFrom::pfFile:
-        if (FileName().empty() || !FileExists(FileName())) {
-            return std::nullopt;
+        if (!FileName().empty() && FileExists(FileName())) {
+            sound = ReadFileContents(FileName());
         }
-        return ReadFileContents(FileName());
+        break;
     case TSuWavPlayFrom::pfDFM:
-        if (Data().empty()) {
-            return std::nullopt;
+        if (!Data().empty()) {
+            sound = Data();
         }
-        return Data();
+        break;
     case TSuWavPlayFrom::pfResource:
+        sound = FindWaveResource(resourceName_);
+        break;
     case TSuWavPlayFrom::pfSystemEvent:
+        sound = FindEventSound(eventAlias_);
         break;
     }
-    // The program carries no sound resources, and the desktop has no sounds for events.
-    return std::nullopt;
+    if (!sound && !noDefaultSound_) {
+        sound = FindEventSound(".Default");
+    }
+    return sound;
 }
 
 bool TSuWav::Play()
@@ -281,6 +289,11 @@ bool TSuWav::Play()
             options.NoWait = noWaitIfBusy_;
             played = PlayWaveData(*sound, options);
         }
+    } catch (const ESoundError&) {
+        // No sound device, a device that stayed busy, data that cannot be played: the sound
+        // did not play, which the result tells; whether that is worth a message is the caller's
+        // choice.
+        played = false;
     } catch (...) {
         playing_ = false;
         throw;

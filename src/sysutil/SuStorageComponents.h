@@ -8,9 +8,10 @@
 // over the target, so the target holds either its old or its new contents.
 //
 // This desktop has no start button: TSuStartButtonProperties only stores its values. TSuWav
-// plays through the layer's sound output (SoundOutput.h) a WAVE file or the stored data; the
-// program has no sound resources and the desktop no event sounds, so those sources play
-// nothing (Play answers false), and a sound that is not found plays no default sound instead.
+// plays through the layer's sound output (SoundOutput.h) a WAVE file, the stored data, a sound
+// compiled into the program (ProgramResources.h) or the desktop's sound for a system event
+// (EventSounds.h); where the sound is not found, the desktop's default sound (".Default")
+// plays instead unless NoDefaultSound.
 
 #include "platform/rtl/Exceptions.h"
 #include "sysutil/SuComponents.h"
@@ -103,12 +104,16 @@ public:
     // An asynchronous sound this component started has not been stopped through it.
     bool Playing() const noexcept { return playing_; }
 
-    // OnPlayBefore, the sound from the source PlayFrom names, OnPlayAfter. The sound plays
+    // OnPlayBefore, the sound from the source PlayFrom names, OnPlayAfter. The sources: the
+    // file FileName (pfFile), the stored data (pfDFM), the program's sound resource
+    // ResourceName (pfResource), the desktop's sound for the event EventAlias (pfSystemEvent).
+    // A source without a sound plays the default sound unless NoDefaultSound. The sound plays
     // asynchronously (AsyncPlay) or before Play returns, in a loop until stopped (Looped, always
     // asynchronously); a sound that plays stops first unless NoStopSound, and a device that
     // another program holds is waited for unless NoWaitIfBusy. False when nothing played: no
-    // sound at the source, or the options declined. A sound that cannot be played (not a WAVE
-    // sound, no sound device) raises ESoundError, without OnPlayAfter.
+    // sound to play, the options declined, or the sound could not be played (no WAVE sound, no
+    // sound device, a device that stayed busy); the playing flag is clear then, and OnPlayAfter
+    // runs all the same.
     bool Play();
     // Clears the playing flag and stops whatever sound is playing.
     void Stop();
@@ -117,7 +122,8 @@ public:
     TNotifyEvent OnPlayAfter;
 
 private:
-    // The WAVE file image PlayFrom names; none when there is nothing to play.
+    // The WAVE file image PlayFrom names, else the default sound unless NoDefaultSound; none
+    // when there is nothing to play.
     std::optional<std::string> SoundToPlay() const;
 
     bool asyncPlay_ = true;

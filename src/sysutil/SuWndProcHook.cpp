@@ -71,7 +71,7 @@ std::vector<TMessage> MouseMessages(const QMouseEvent& mouse)
 }
 
 // A key press is WM_KEYDOWN (WM_SYSKEYDOWN with Alt held, or for F10), followed by WM_CHAR
-// for the character it types; a release is WM_KEYUP (WM_SYSKEYUP). LParam holds the repeat
+// for each character it types; a release is WM_KEYUP (WM_SYSKEYUP). LParam holds the repeat
 // count 1, bit 29 with Alt held, bit 30 when the key was down before (a repeat, or any
 // release) and bit 31 for a release. The repeated releases the desktop sends between the
 // presses of a held key are no messages.
@@ -90,9 +90,10 @@ std::vector<TMessage> KeyMessages(const QKeyEvent& key)
     const unsigned msg = press ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     std::vector<TMessage> messages{Message(msg, VirtualKeyOf(key), static_cast<intptr_t>(flags))};
     if (press && !system && !key.text().isEmpty()) {
-        const std::string text = FromQString(key.text());
-        if (!text.empty()) {
-            messages.push_back(Message(WM_CHAR, static_cast<unsigned char>(text.front()), static_cast<intptr_t>(flags)));
+        // One WM_CHAR for each character the key types (a key event may carry several), its
+        // ANSI code in WParam.
+        for (const char typed : FromQString(key.text())) {
+            messages.push_back(Message(WM_CHAR, static_cast<unsigned char>(typed), static_cast<intptr_t>(flags)));
         }
     }
     return messages;

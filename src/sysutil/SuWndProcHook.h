@@ -11,8 +11,9 @@
 // Messages are the window's events under the standard window message numbers
 // (platform/gui/Messages.h): mouse buttons, moves and the wheel (WParam the buttons and keys
 // held, LParam the position, x in the low word), keys (WM_KEYDOWN and WM_KEYUP with the
-// virtual key in WParam, WM_SYSKEYDOWN and WM_SYSKEYUP with Alt, and WM_CHAR after a key down
-// that types a character), WM_SIZE (WParam how, LParam width and height), WM_MOVE, WM_PAINT,
+// virtual key in WParam, WM_SYSKEYDOWN and WM_SYSKEYUP with Alt, and after a key down one
+// WM_CHAR for each character it types, WParam its ANSI code; swallowing any of them keeps the
+// whole key press from the window), WM_SIZE (WParam how, LParam width and height), WM_MOVE, WM_PAINT,
 // WM_CLOSE (swallowing it keeps the window open), WM_SHOWWINDOW, WM_SETFOCUS, WM_KILLFOCUS,
 // WM_ENABLE, WM_ACTIVATE, WM_CONTEXTMENU, WM_MOUSELEAVE and WM_TIMER. The window's other
 // events, which have no window message, are WM_APP + their event number. Hooks on other

@@ -63,6 +63,17 @@ TEST(SuWndProcHookMessages, EventsReachTheHooksUnderTheirWindowMessageNumbers)
         {"key down of a letter, then its character",
          [] { return std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"); },
          {{WM_KEYDOWN, 'A', 1}, {WM_CHAR, 'a', 1}}},
+        {"a letter beyond ASCII types its ANSI code",
+         [] { return std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\u00E9")); },
+         {{WM_KEYDOWN, 0, 1}, {WM_CHAR, 0xE9, 1}}},
+        {"", [] { return std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\u20AC")); },
+         {{WM_KEYDOWN, 0, 1}, {WM_CHAR, 0x80, 1}}},
+        {"a key event of several characters types each of them",
+         [] {
+             return std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString::fromUtf8("a\u00DF\u20AC"),
+                                                false, 3);
+         },
+         {{WM_KEYDOWN, 'A', 1}, {WM_CHAR, 'a', 1}, {WM_CHAR, 0xDF, 1}, {WM_CHAR, 0x80, 1}}},
         {"key up", [] { return std::make_unique<QKeyEvent>(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a"); },
          {{WM_KEYUP, 'A', 0xC0000001}}},
         {"a held key repeats its key down; its repeated releases are no messages",

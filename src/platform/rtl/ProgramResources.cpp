@@ -1,5 +1,6 @@
 #include "platform/rtl/ProgramResources.h"
 
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@ namespace {
 struct TResourceTable {
     std::mutex lock;
     std::vector<const TBitmapResource*> bitmaps;  // in order of declaration
+    std::vector<const TWaveResource*> waves;      // the same
 };
 
 // Made on first use, so that resources declared at namespace scope in any file find it.
@@ -44,6 +46,32 @@ std::string_view FindBitmapResource(int ident)
                                     [ident](const TBitmapResource* resource) { return resource->Ident() == ident; });
     if (found == table.bitmaps.rend()) {
         throw EResNotFound("Resource " + std::to_string(ident) + " not found");
+    }
+    return (*found)->Bytes();
+}
+
+TWaveResource::TWaveResource(std::string name, std::string waveFile) : name_(std::move(name)), bytes_(std::move(waveFile))
+{
+    TResourceTable& table = Table();
+    const std::lock_guard<std::mutex> guard(table.lock);
+    table.waves.push_back(this);
+}
+
+TWaveResource::~TWaveResource()
+{
+    TResourceTable& table = Table();
+    const std::lock_guard<std::mutex> guard(table.lock);
+    std::erase(table.waves, this);
+}
+
+std::optional<std::string> FindWaveResource(std::string_view name)
+{
+    TResourceTable& table = Table();
+    const std::lock_guard<std::mutex> guard(table.lock);
+    const auto found = std::find_if(table.waves.rbegin(), table.waves.rend(),
+                                    [name](const TWaveResource* resource) { return SameText(resource->Name(), name); });
+    if (found == table.waves.rend()) {
+        return std::nullopt;
     }
     return (*found)->Bytes();
 }

@@ -3,7 +3,11 @@
 // is the bytes of a BMP file. A part of the program that brings pictures of its own declares one
 // TBitmapResource per picture at namespace scope; it is found from then on until the object is
 // destroyed. A number declared twice finds the later declaration while both exist.
+//
+// Sounds compiled into the program are declared the same way, as TWaveResource objects with the
+// bytes of a WAVE file, and found by name (without regard to letter case).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,3 +29,22 @@ private:
 // The BMP file bytes of bitmap resource `ident`; raises EResNotFound "Resource <ident> not
 // found" when the program has none of that number.
 std::string_view FindBitmapResource(int ident);
+
+class TWaveResource {
+public:
+    TWaveResource(std::string name, std::string waveFile);
+    ~TWaveResource();
+    TWaveResource(const TWaveResource&) = delete;
+    TWaveResource& operator=(const TWaveResource&) = delete;
+
+    const std::string& Name() const noexcept { return name_; }
+    const std::string& Bytes() const noexcept { return bytes_; }
+
+private:
+    std::string name_;
+    std::string bytes_;
+};
+
+// A copy of the WAVE file bytes of sound resource `name`; none when the program has no sound of
+// that name.
+std::optional<std::string> FindWaveResource(std::string_view name);

@@ -17,6 +17,10 @@ constexpr uint16_t formatALaw = 6;
 constexpr uint16_t formatMuLaw = 7;
 constexpr uint16_t formatExtensible = 0xFFFE;
 
+// The fastest rate sound hardware plays. A header announcing more is damaged, and taken at its
+// word it would make the device output ask for a buffer of gigabytes.
+constexpr uint32_t maxSamplesPerSec = 768000;
+
 // The sub-format identifier of an extensible format chunk ends in these 14 bytes; its first two
 // bytes are the plain format tag.
 constexpr std::string_view subFormatTail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
@@ -133,7 +137,7 @@ TWaveSound ReadWaveSound(std::string_view waveFile)
     const uint32_t samplesPerSec = Long(fmt, 4);
     const int blockAlign = Word(fmt, 12);
     const int bits = Word(fmt, 14);
-    if (channels == 0 || samplesPerSec == 0 || samplesPerSec > 0x7FFFFFFF || blockAlign == 0 || blockAlign % channels != 0) {
+    if (channels == 0 || samplesPerSec == 0 || samplesPerSec > maxSamplesPerSec || blockAlign == 0 || blockAlign % channels != 0) {
         Damaged(static_cast<uint16_t>(channels), samplesPerSec, blockAlign);
     }
     if (tag == formatImaAdpcm || tag == formatMsAdpcm) {

@@ -49,6 +49,6 @@ struct TWaveSound {
 };
 
 // Reads the format and the samples of a WAVE file image; the samples of an uncompressed sound
-// point into `waveFile`.
+// point into `waveFile`. A format chunk of more than 768,000 samples a second is damaged.
 // Raises ESoundError, naming what is wrong, for data it cannot play.
 TWaveSound ReadWaveSound(std::string_view waveFile);

@@ -62,6 +62,7 @@ TEST(SoundDevice, WritesTheSamplesOfEveryFormatAsTheWaveHoldsThem)
         {"24-bit in three bytes", FormatBody(1, 2, 48000, 24, 6), 6},
         {"32-bit float", FormatBody(3, 1, 48000, 32, 4), 4},
         {"mu-law", FormatBody(7, 1, 8000, 8, 1), 1},
+        {"the fastest rate", FormatBody(1, 1, 768000, 16, 2), 2},
         {"24 bits in four bytes", extensible(1, 2, 4, 24), 8},
         {"extensible float", extensible(3, 1, 4, 32), 4},
     };
@@ -160,6 +161,13 @@ TEST(SoundDevice, ReportsWhatItCannotPlay)
          "The WAVE sound's format chunk is damaged (0 channels, 8000 samples a second, 2 bytes a frame)."},
         {RiffWave(Chunk("fmt ", FormatBody(1, 2, 8000, 16, 3)) + data),
          "The WAVE sound's format chunk is damaged (2 channels, 8000 samples a second, 3 bytes a frame)."},
+        // Rates no sound hardware plays, which would make the device ask for gigabytes of buffer.
+        {RiffWave(Chunk("fmt ", FormatBody(1, 1, 768001, 16, 2)) + data),
+         "The WAVE sound's format chunk is damaged (1 channels, 768001 samples a second, 2 bytes a frame)."},
+        {RiffWave(Chunk("fmt ", FormatBody(1, 1, 1000000000, 16, 2)) + data),
+         "The WAVE sound's format chunk is damaged (1 channels, 1000000000 samples a second, 2 bytes a frame)."},
+        {RiffWave(Chunk("fmt ", FormatBody(0x11, 1, 999999999, 4, 256)) + data),
+         "The WAVE sound's format chunk is damaged (1 channels, 999999999 samples a second, 256 bytes a frame)."},
         {RiffWave(Chunk("fmt ", FormatBody(0x55, 1, 8000, 0, 1)) + data),
          "The WAVE sound's sample format cannot be played (format tag 85, 0 bits a sample)."},
         {RiffWave(Chunk("fmt ", FormatBody(0x11, 1, 8000, 3, 256)) + data),
@@ -193,12 +201,6 @@ TEST(SoundDevice, ReportsWhatItCannotPlay)
     EXPECT_FALSE(output.Playing());
 }
 
-// Runs sox (a Debian package the dependency script installs) with the arguments.
-void Sox(const std::string& arguments)
-{
-    const std::string command = "sox " + arguments + " 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 // The body of the file's first chunk of that id.
 std::string ChunkBody(const std::string& wave, const std::string& id)
@@ -250,8 +252,8 @@ TEST(SoundDevice, PlaysAdpcmSoundsAsSoxDecodesThem)
             SCOPED_TRACE(std::string(encoding) + ", " + std::to_string(channels) + " channels");
             TestFolder::WriteFile(folder / "source.wav", PcmWave(Signal(frames, channels), static_cast<uint16_t>(channels),
                                                                  channels == 1 ? 8000 : 22050));
-            Sox(folder / "source.wav" + " -e " + encoding + " " + folder / "coded.wav");
-            Sox(folder / "coded.wav" + " -e signed -b 16 -t raw " + folder / "decoded.raw");
+            ASSERT_TRUE(Sox(folder / "source.wav" + " -e " + encoding + " " + folder / "coded.wav"));
+            ASSERT_TRUE(Sox(folder / "coded.wav" + " -e signed -b 16 -t raw " + folder / "decoded.raw"));
             const std::string coded = TestFolder::ReadFile(folder / "coded.wav");
             const std::string decoded = TestFolder::ReadFile(folder / "decoded.raw");
             ASSERT_FALSE(ChunkBody(coded, "fact").empty());
@@ -268,7 +270,7 @@ TEST(SoundDevice, PlaysAdpcmSoundsAsSoxDecodesThem)
             const size_t blockAlign = static_cast<uint8_t>(format[12]) | static_cast<uint8_t>(format[13]) << 8;
             const std::string cut = RiffWave(Chunk("fmt ", format) + Chunk("data", ChunkBody(coded, "data").substr(0, 2 * blockAlign + 61)));
             TestFolder::WriteFile(folder / "cut.wav", cut);
-            Sox(folder / "cut.wav" + " -e signed -b 16 -t raw " + folder / "cut.raw");
+            ASSERT_TRUE(Sox(folder / "cut.wav" + " -e signed -b 16 -t raw " + folder / "cut.raw"));
             ASSERT_TRUE(output.Play(cut, synchronous));
             const std::string soxCut = TestFolder::ReadFile(folder / "cut.raw");
             const size_t blockBytes = (static_cast<uint8_t>(format[18]) | static_cast<uint8_t>(format[19]) << 8) * 2u * channels;

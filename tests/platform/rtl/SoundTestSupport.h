@@ -4,6 +4,7 @@
 // output is a file writer in front of a device that takes everything at once. The file then
 // holds exactly the samples the output wrote, and the tests compare them with the wave's.
 
+#include "TestEnvironment.h"
 #include "TestFolder.h"
 
 #include <algorithm>
@@ -95,6 +96,18 @@ public:
     TSoundCapture(const TSoundCapture&) = delete;
     TSoundCapture& operator=(const TSoundCapture&) = delete;
 
+    // The output file becomes a WAVE file: its header tells the channels, rate and sample
+    // format the device was opened with (Played() then holds the whole file).
+    void WritingWaveFile()
+    {
+        Configure("asound-wave.conf", "pcm.!default {\n"
+                  "    type file\n"
+                  "    slave.pcm { type null }\n"
+                  "    file \"" + Output() + "\"\n"
+                  "    format \"wav\"\n"
+                  "}\n");
+    }
+
     // A configuration whose default output is a sound card this machine does not have.
     void WithoutDevice() { Configure("nodevice.conf", "pcm.!default { type hw card 9 }\n"); }
 
@@ -146,6 +159,40 @@ private:
     }
     TestFolder folder_;
     int configurations_ = 0;
+};
+
+// Runs sox (a Debian package the dependency script installs) with the arguments; false when it
+// fails.
+inline bool Sox(const std::string& arguments)
+{
+    const std::string command = "sox " + arguments + " 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+// The desktop's data folders for the object's lifetime: Home() as XDG_DATA_HOME and Dirs() as
+// XDG_DATA_DIRS, both empty at first; Put writes a sound of the freedesktop theme into one.
+class TTestSoundTheme {
+public:
+    TTestSoundTheme() : home_("XDG_DATA_HOME", folder_ / "home"), dirs_("XDG_DATA_DIRS", folder_ / "first:" + folder_ / "second")
+    {
+        for (const char* data : {"home", "first", "second"}) {
+            std::filesystem::create_directories(folder_ / (std::string(data) + "/sounds/freedesktop/stereo"));
+        }
+    }
+    // `data` is "home", "first" or "second"; `file` the sound's file name ("bell.wav").
+    void Put(const std::string& data, const std::string& file, const std::string& bytes) const
+    {
+        TestFolder::WriteFile(Path(data, file), bytes);
+    }
+    std::string Path(const std::string& data, const std::string& file) const
+    {
+        return folder_ / (data + "/sounds/freedesktop/stereo/" + file);
+    }
+
+private:
+    TestFolder folder_;
+    TestEnvironmentVariable home_;
+    TestEnvironmentVariable dirs_;
 };
 
 // Waits until the condition holds, checking it every millisecond; false when it still does not
