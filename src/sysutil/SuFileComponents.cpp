@@ -13,6 +13,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +113,35 @@ bool Exists(const std::string& path)
 {
     std::error_code error;
     return fs::exists(fs::symlink_status(path, error));
+}
+
+// A folder itself, not a link to one.
+bool IsFolder(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_directory(fs::symlink_status(path, error));
+}
+
+bool IsLink(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_symlink(fs::symlink_status(path, error));
+}
+
+// True when `path` lies inside the folder `folder` (links of the folders above both resolved).
+bool LiesInside(const std::string& path, const std::string& folder)
+{
+    std::error_code error;
+    const fs::path inner = fs::weakly_canonical(ExcludeTrailingPathDelimiter(path), error);
+    if (error) {
+        return false;
+    }
+    const fs::path outer = fs::weakly_canonical(ExcludeTrailingPathDelimiter(folder), error);
+    if (error) {
+        return false;
+    }
+    const auto [outerEnd, innerAt] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return outerEnd == outer.end() && innerAt != inner.end();
 }
 
 }  // namespace
@@ -243,6 +273,17 @@ bool TSuFileOperation::Execute()
 
     replaceAll_ = false;
     cancelled_ = false;
+    if (operation_ == TSuFileOperationType::fotDelete && Asks(TSuFileOperationFlag::fofNoConfirmation)) {
+        std::vector<std::string> items;
+        for (const TFileJob& job : jobs) {
+            if (!job.Missing) {
+                items.push_back(job.Source);
+            }
+        }
+        if (!items.empty() && !ConfirmDelete(items)) {
+            return ReportCancelled();
+        }
+    }
     if (!options_.Contains(TSuFileOperationFlag::fofSilent)) {
         progress_ = std::make_unique<TSuFileProgressForm>(nullptr);
         progress_->Start(progressTitle_.empty() ? ProgressVerb(operation_) : progressTitle_, static_cast<int>(jobs.size()));
@@ -266,16 +307,54 @@ bool TSuFileOperation::Execute()
         } else {
             success = ProcessOne(job.Source, job.Target, job.TargetIsFolder) && success;
         }
+        GoesOn();  // a press of Cancel ends the run here, once this item is done
     }
     progress_.reset();
     if (cancelled_) {
-        bool handled = false;
-        if (OnError) {
-            OnError(this, kCancelledText, handled);
-        }
-        return false;
+        return ReportCancelled();
     }
     return success;
+}
+
+bool TSuFileOperation::ReportCancelled()
+{
+    bool handled = false;
+    if (OnError) {
+        OnError(this, kCancelledText, handled);
+    }
+    return false;
+}
+
+bool TSuFileOperation::GoesOn()
+{
+    if (progress_ != nullptr) {
+        if (Application != nullptr) {
+            Application->ProcessMessages();
+        }
+        if (progress_->CancelPressed()) {
+            cancelled_ = true;
+        }
+    }
+    return !cancelled_;
+}
+
+bool TSuFileOperation::ConfirmDelete(const std::vector<std::string>& items)
+{
+    const bool toTrash = options_.Contains(TSuFileOperationFlag::fofAllowUndo);
+    std::string caption = "Delete Items";
+    std::string text;
+    if (items.size() == 1) {
+        caption = IsFolder(items.front()) ? "Delete Folder" : "Delete File";
+        text = toTrash ? "Are you sure you want to move \"" + items.front() + "\" to the trash?"
+                       : "Are you sure you want to permanently delete \"" + items.front() + "\"?";
+    } else {
+        const std::string count = std::to_string(items.size());
+        text = toTrash ? "Are you sure you want to move these " + count + " items to the trash?"
+                       : "Are you sure you want to permanently delete these " + count + " items?";
+    }
+    // What cannot be undone is asked as a warning.
+    return ShowMessageBox(caption, text, toTrash ? TMsgDlgType::mtConfirmation : TMsgDlgType::mtWarning,
+                          {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == TModalResult::mrYes;
 }
 
 bool TSuFileOperation::MakeFolder(const std::string& folder, const std::string& source)
@@ -348,19 +427,44 @@ bool TSuFileOperation::ProcessOne(const std::string& source, const std::string& 
     const char* verb = operation_ == TSuFileOperationType::fotCopy   ? "copy"
                        : operation_ == TSuFileOperationType::fotMove ? "move"
                                                                      : "rename";
+    if (!sameFile && IsFolder(source) && LiesInside(destination, source)) {
+        // It would go on copying what it has just copied.
+        return Report(std::string("Cannot ") + verb + " \"" + source + "\" into a folder inside it");
+    }
+    bool replacing = false;
     if (Exists(destination)) {
         if (options_.Contains(TSuFileOperationFlag::fofRenameCollision)) {
             destination = CollisionName(destination);
         } else if (sameFile) {
             // Replacing a file by a copy of itself would first remove the only copy.
             return Report(std::string("Cannot ") + verb + " \"" + source + "\" over itself");
+        } else if (IsFolder(source) && IsFolder(destination)) {
+            return Merge(source, destination);
         } else if (!MayReplace(destination, source)) {
             return true;  // left as it is, as the user said
         } else {
-            fs::remove_all(destination, error);
-            if (error) {
-                return Report("Cannot replace \"" + destination + "\": " + error.message());
-            }
+            replacing = true;
+        }
+    }
+    return Transfer(source, destination, replacing, false);
+}
+
+bool TSuFileOperation::Transfer(const std::string& source, const std::string& destination, bool replacing, bool keepLinks)
+{
+    const char* verb = operation_ == TSuFileOperationType::fotCopy   ? "copy"
+                       : operation_ == TSuFileOperationType::fotMove ? "move"
+                                                                     : "rename";
+    auto failed = [&](const std::string& reason) {
+        return Report(std::string("Cannot ") + verb + " \"" + source + "\" to \"" + destination + "\": " + reason);
+    };
+    const bool folder = IsFolder(source);
+    const bool link = IsLink(source) && (keepLinks || DirectoryExists(source));
+    std::error_code error;
+    // A file replaces a file in one step below; anything else is removed first.
+    if (replacing && (folder || link || IsFolder(destination))) {
+        fs::remove_all(destination, error);
+        if (error) {
+            return Report("Cannot replace \"" + destination + "\": " + error.message());
         }
     }
     if (operation_ != TSuFileOperationType::fotCopy) {
@@ -368,24 +472,61 @@ bool TSuFileOperation::ProcessOne(const std::string& source, const std::string& 
             return true;
         }
         if (errno != EXDEV) {
-            return Report(std::string("Cannot ") + verb + " \"" + source + "\" to \"" + destination + "\": " +
-                          SystemText(errno));
+            return failed(SystemText(errno));
         }
     }
-    // A copy, or a move to another file system: copy whole, then remove the source.
-    error.clear();
-    if (DirectoryExists(source)) {
-        fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    } else if (!CopyFile(source, destination, true)) {
+    // A copy, or a move to another file system: copied, then the source removed.
+    if (folder) {
+        // One file at a time, so that Cancel is taken between files and a move leaves every
+        // file whole on one side.
+        fs::create_directory(destination, source, error);
+        return error ? failed(error.message()) : Merge(source, destination);
+    }
+    if (link) {
+        fs::copy_symlink(source, destination, error);
+    } else if (!CopyFile(source, destination, !replacing)) {
         error = std::error_code(errno, std::generic_category());
     }
     if (!error && operation_ != TSuFileOperationType::fotCopy) {
-        fs::remove_all(source, error);
+        fs::remove(source, error);
+    }
+    return error ? failed(error.message()) : true;
+}
+
+bool TSuFileOperation::Merge(const std::string& source, const std::string& destination)
+{
+    std::error_code error;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(source, error)) {
+        names.push_back(entry.path().filename().string());
     }
     if (error) {
-        return Report(std::string("Cannot ") + verb + " \"" + source + "\" to \"" + destination + "\": " + error.message());
+        return Report("Cannot read the folder \"" + source + "\": " + error.message());
     }
-    return true;
+    std::sort(names.begin(), names.end());
+    bool success = true;
+    for (const std::string& name : names) {
+        const std::string from = IncludeTrailingPathDelimiter(source) + name;
+        const std::string to = IncludeTrailingPathDelimiter(destination) + name;
+        if (!Exists(to)) {
+            success = Transfer(from, to, false, true) && success;
+        } else if (IsFolder(from) && IsFolder(to)) {
+            success = Merge(from, to) && success;
+        } else if (MayReplace(to, from)) {
+            success = Transfer(from, to, true, true) && success;
+        }
+        if (!GoesOn()) {
+            return false;
+        }
+    }
+    if (operation_ != TSuFileOperationType::fotCopy && fs::is_empty(source, error) && !error) {
+        // Files the user kept at their targets keep their folder here.
+        fs::remove(source, error);
+        if (error) {
+            return Report("Cannot remove the folder \"" + source + "\": " + error.message());
+        }
+    }
+    return success;
 }
 
 // ---- TSuFileAssociation -------------------------------------------------------------------

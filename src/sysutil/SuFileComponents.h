@@ -4,15 +4,22 @@
 // and TSuFileAssociation ties a file extension to commands of a program.
 //
 // While a file operation runs, a progress window (TSuFileProgressForm) shows ProgressTitle as
-// its caption, the file being worked on (not with fofSimpleProgress) and a bar of the files
-// done; fofSilent shows none. A target that exists is renamed ("name (2).ext") with
-// fofRenameCollision, replaced with fofNoConfirmation, and otherwise the user is asked: Yes
-// replaces it, Yes to All replaces it and every later one, No leaves it (and skips the
-// source), Cancel ends the operation. A destination folder that does not exist is made after
-// asking (Yes makes it, No ends the operation) unless fofNoConfirmMkDir or fofNoConfirmation
-// says to make it at once. Every failure is shown in an error box (not with fofNoErrorUI)
-// and goes to OnError, with the system's own words for it; an operation the user ended goes
-// to OnError as cancelled. A file is never copied over itself.
+// its caption, the file being worked on (not with fofSimpleProgress), a bar of the files done
+// and a Cancel button, which ends the operation once the file being worked on is done (every
+// file is whole at its target or not there at all); fofSilent shows none. A target that
+// exists is renamed ("name (2).ext") with fofRenameCollision, replaced with
+// fofNoConfirmation, and otherwise the user is asked: Yes replaces it, Yes to All replaces it
+// and every later one, No leaves it (and skips the source), Cancel ends the operation. A
+// folder that meets a folder of the same name is merged into it instead: its files go into
+// the existing folder (into its subfolders likewise), each file of the same name replaced as
+// just said, and the files only the target holds stay; a moved folder is gone afterwards,
+// but for the files whose targets the user kept. A destination folder that does not exist is
+// made after asking (Yes makes it, No ends the operation) unless fofNoConfirmMkDir or
+// fofNoConfirmation says to make it at once. A delete asks first (Yes deletes, No ends the
+// operation) unless fofNoConfirmation says not to. Every failure is shown in an error box
+// (not with fofNoErrorUI) and goes to OnError, with the system's own words for it; an
+// operation the user ended goes to OnError as cancelled. A file is never copied over itself,
+// nor a folder into a folder inside it.
 //
 // A file association is a file type of the desktop (shared-mime-info, in the user's data
 // folder) named "application/x-" + ExtDescription, and a handler desktop entry that opens it
@@ -74,6 +81,20 @@ private:
     // Shows the error in a box (unless fofNoErrorUI) and hands it to OnError; false.
     bool Report(const std::string& text);
     bool ProcessOne(const std::string& source, const std::string& target, bool targetIsFolder);
+    // Puts `source` at `destination`, which does not exist or (`replacing`) is replaced; a
+    // folder that has to be copied goes one file at a time. Links inside folders
+    // (`keepLinks`) are copied as links; a link given itself only when it leads to a folder.
+    bool Transfer(const std::string& source, const std::string& destination, bool replacing, bool keepLinks);
+    // Puts what the folder `source` holds into the existing folder `destination`; a move then
+    // removes `source` when nothing is left in it.
+    bool Merge(const std::string& source, const std::string& destination);
+    // Asks whether the existing `items` may be deleted (to the trash with fofAllowUndo).
+    bool ConfirmDelete(const std::vector<std::string>& items);
+    // Lets the progress window paint and take a press of its Cancel button; false once the
+    // user ended the operation.
+    bool GoesOn();
+    // Hands the cancelled operation to OnError; false.
+    bool ReportCancelled();
     // Makes the folder the items go to, asking first unless the options say not to; false
     // (after reporting) when it is not made.
     bool MakeFolder(const std::string& folder, const std::string& source);

@@ -16,9 +16,14 @@ TSuFileProgressForm::TSuFileProgressForm(TComponent* owner) : TForm(owner)
     LoadForm();
     ItemLabel = dynamic_cast<TLabel*>(FindComponent("ItemLabel"));
     ProgressBar = dynamic_cast<TProgressBar*>(FindComponent("ProgressBar"));
-    if (ItemLabel == nullptr || ProgressBar == nullptr) {
-        throw EComponentError("TSuFileProgressForm: its label or bar is missing");
+    CancelButton = dynamic_cast<TButton*>(FindComponent("CancelButton"));
+    if (ItemLabel == nullptr || ProgressBar == nullptr || CancelButton == nullptr) {
+        throw EComponentError("TSuFileProgressForm: its label, bar or button is missing");
     }
+    CancelButton->OnClick = [this](TObject*) {
+        cancelPressed_ = true;
+        CancelButton->SetEnabled(false);
+    };
 }
 
 TSuFileProgressForm::~TSuFileProgressForm()
@@ -38,6 +43,8 @@ void TSuFileProgressForm::Start(const std::string& caption, int total)
     ProgressBar->SetMin(0);
     ProgressBar->SetMax(std::max(total, 0));
     ProgressBar->SetPosition(0);
+    cancelPressed_ = false;
+    CancelButton->SetEnabled(true);
 }
 
 void TSuFileProgressForm::ShowItem(const std::string& text, int done)

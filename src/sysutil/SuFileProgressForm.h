@@ -2,12 +2,14 @@
 // Window: the progress of a file operation, TSuFileProgressForm.
 // Shown (not modal) by TSuFileOperation while it copies, moves, renames or deletes: its
 // caption is the operation's progress title, a line names the file being worked on (left
-// empty for the simple progress), and a bar counts the files done.
+// empty for the simple progress), a bar counts the files done, and a Cancel button asks the
+// operation to end once the file being worked on is done.
 
 #include "platform/gui/Forms.h"
 
 #include <string>
 
+class TButton;
 class TLabel;
 class TProgressBar;
 
@@ -20,10 +22,16 @@ public:
 
     TLabel* ItemLabel = nullptr;
     TProgressBar* ProgressBar = nullptr;
+    TButton* CancelButton = nullptr;
 
     // Starts a run of `total` files under the caption.
     void Start(const std::string& caption, int total);
     // The file being worked on (its name shortened in the middle when the line is too short
     // for it; an empty text leaves the line empty) after `done` files.
     void ShowItem(const std::string& text, int done);
+    // True once the Cancel button was pressed in this run (the button is then disabled).
+    bool CancelPressed() const noexcept { return cancelPressed_; }
+
+private:
+    bool cancelPressed_ = false;
 };

@@ -18,12 +18,35 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 namespace {
+
+// Every file under the folder as "name" or "sub/name" (an empty folder as "sub/"), sorted;
+// nothing for a folder that does not exist.
+std::vector<std::string> Tree(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        const std::string name = std::filesystem::relative(it->path(), folder).string();
+        if (it->is_directory()) {
+            if (std::filesystem::is_empty(it->path())) {
+                names.push_back(name + "/");
+            }
+        } else {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class FileOperationTest : public ::testing::Test {
 protected:
@@ -287,6 +310,7 @@ TEST(SuFileProgressForm, ALongNameIsShortenedInTheMiddleAndEveryTextShowsWhole)
     EXPECT_EQ(shown.substr(shown.size() - 5), "n.txt");
     EXPECT_NE(shown.find('\x85'), std::string::npos) << "an ellipsis stands for what was left out";
     EXPECT_EQ(progress.ProgressBar->Position(), 3);
+    EXPECT_EQ(progress.CancelButton->Caption(), "Cancel");
     EXPECT_THAT(CutTexts(progress), ::testing::IsEmpty());
     progress.Show();
     EXPECT_TRUE(SaveTestArtifact(progress.Grab(), "file-progress.png"));
@@ -331,6 +355,221 @@ TEST_F(FileOperationTest, UndoableDeletesGoToTheDesktopsTrashOthersAreGone)
     EXPECT_FALSE(DirectoryExists(Path("src/sub")));
     EXPECT_FALSE(DirectoryExists(TrashFolder() + "files/sub"));
     EXPECT_TRUE(errors_.empty());
+}
+
+// A folder copied or moved onto a folder of the same name is merged into it: the target's own
+// files stay, a file of the same name is replaced as the options or the user say. Every case
+// puts "src/docs" into "out", where "docs" holds a.txt and b.txt too, and files of its own.
+TEST_F(FileOperationTest, AFolderIsMergedIntoAFolderOfTheSameName)
+{
+    const std::string replaceA = "\"" + Path("m/out/docs/a.txt") + "\" already exists.\n\nDo you want to replace it with \"" +
+                                 Path("m/src/docs/a.txt") + "\"?";
+    const std::string replaceB = "\"" + Path("m/out/docs/b.txt") + "\" already exists.\n\nDo you want to replace it with \"" +
+                                 Path("m/src/docs/b.txt") + "\"?";
+    const std::vector<std::string> wholeSource{"docs/a.txt", "docs/b.txt", "docs/deep/c.txt"};
+    const TSuFileOperationFlags unasked{TSuFileOperationFlag::fofNoConfirmation};
+    const TSuFileOperationFlags asked{TSuFileOperationFlag::fofFilesOnly};
+    constexpr auto copy = TSuFileOperationType::fotCopy;
+    constexpr auto move = TSuFileOperationType::fotMove;
+    const struct {
+        const char* Name;
+        TSuFileOperationType Operation;
+        TSuFileOperationFlags Options;
+        std::vector<TModalResult> Answers;
+        std::vector<std::string> Questions;
+        bool Result;
+        std::vector<std::string> Target;  // "name=contents" of every file of out/docs
+        std::vector<std::string> SourceLeft;
+    } cases[] = {
+        {"copy unasked", copy, unasked, {}, {}, true,
+         {"a.txt=new a", "b.txt=new b", "deep/c.txt=new c", "deep/only.txt=mine too", "only-in-target.txt=mine"}, wholeSource},
+        {"copy with Yes and No", copy, asked, {TModalResult::mrYes, TModalResult::mrNo}, {replaceA, replaceB}, true,
+         {"a.txt=new a", "b.txt=old b", "deep/c.txt=new c", "deep/only.txt=mine too", "only-in-target.txt=mine"}, wholeSource},
+        {"copy with Yes to All", copy, asked, {TModalResult::mrYesToAll}, {replaceA}, true,
+         {"a.txt=new a", "b.txt=new b", "deep/c.txt=new c", "deep/only.txt=mine too", "only-in-target.txt=mine"}, wholeSource},
+        {"copy cancelled", copy, asked, {TModalResult::mrCancel}, {replaceA}, false,
+         {"a.txt=old a", "b.txt=old b", "deep/only.txt=mine too", "only-in-target.txt=mine"}, wholeSource},
+        {"move unasked", move, unasked, {}, {}, true,
+         {"a.txt=new a", "b.txt=new b", "deep/c.txt=new c", "deep/only.txt=mine too", "only-in-target.txt=mine"}, {}},
+        {"move with Yes and No", move, asked, {TModalResult::mrYes, TModalResult::mrNo}, {replaceA, replaceB}, true,
+         {"a.txt=new a", "b.txt=old b", "deep/c.txt=new c", "deep/only.txt=mine too", "only-in-target.txt=mine"},
+         {"docs/b.txt"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        std::filesystem::remove_all(Path("m"));
+        for (const auto& [name, contents] : std::vector<std::pair<std::string, std::string>>{
+                 {"src/docs/a.txt", "new a"}, {"src/docs/b.txt", "new b"}, {"src/docs/deep/c.txt", "new c"},
+                 {"out/docs/a.txt", "old a"}, {"out/docs/b.txt", "old b"}, {"out/docs/only-in-target.txt", "mine"},
+                 {"out/docs/deep/only.txt", "mine too"}}) {
+            ASSERT_TRUE(ForceDirectories(ExtractFilePath(Path("m/" + name))));
+            ASSERT_TRUE(WriteFileAtomically(Path("m/" + name), contents));
+        }
+        operation_.SetOperation(test.Operation);
+        operation_.SetOptions(test.Options);
+        operation_.FileList().Clear();
+        operation_.FileList().Add(Path("m/src/docs"));
+        operation_.SetDestFolder(Path("m/out"));
+        errors_.clear();
+        script_.ClearRecords();
+        for (const TModalResult answer : test.Answers) {
+            script_.Answer(answer);
+        }
+        EXPECT_EQ(operation_.Execute(), test.Result);
+        std::vector<std::string> questions;
+        for (const TDialogRecord& record : script_.Records()) {
+            questions.push_back(record.Text);
+        }
+        EXPECT_EQ(questions, test.Questions);
+        EXPECT_EQ(script_.Pending(), 0u);
+        std::vector<std::string> target;
+        for (const std::string& name : Tree(Path("m/out/docs"))) {
+            target.push_back(name + "=" + ReadFileContents(Path("m/out/docs/" + name)));
+        }
+        EXPECT_EQ(target, test.Target);
+        EXPECT_EQ(Tree(Path("m/src")), test.SourceLeft);
+        EXPECT_EQ(errors_, test.Result ? std::vector<std::string>{}
+                                       : std::vector<std::string>{"The operation was cancelled by the user."});
+    }
+
+    // A folder never goes into a folder inside itself.
+    for (const auto operation : {copy, move}) {
+        operation_.SetOperation(operation);
+        operation_.SetOptions({TSuFileOperationFlag::fofNoConfirmation, TSuFileOperationFlag::fofNoErrorUI});
+        operation_.FileList().Clear();
+        operation_.FileList().Add(Path("m/out/docs"));
+        operation_.SetDestFolder(Path("m/out/docs/deep"));
+        errors_.clear();
+        EXPECT_FALSE(operation_.Execute());
+        EXPECT_EQ(errors_, std::vector<std::string>{std::string("Cannot ") + (operation == copy ? "copy" : "move") + " \"" +
+                                                    Path("m/out/docs") + "\" into a folder inside it"});
+        EXPECT_EQ(Tree(Path("m/out/docs")).size(), 5u);
+    }
+}
+
+// A delete asks first (what goes to the trash, or what is deleted for good) unless the options
+// say not to; No deletes nothing.
+TEST_F(FileOperationTest, AsksBeforeDeleting)
+{
+    TEnvironmentValue data("XDG_DATA_HOME", Path("data"));
+    const TSuFileOperationFlags toTrash{TSuFileOperationFlag::fofAllowUndo, TSuFileOperationFlag::fofFilesOnly};
+    const TSuFileOperationFlags forGood{TSuFileOperationFlag::fofFilesOnly};
+    const std::vector<std::string> wholeSource{"a.txt", "b.txt", "c.log", "sub/d.txt"};
+    const struct {
+        const char* Name;
+        TSuFileOperationFlags Options;
+        std::string Item;
+        TModalResult Answer;
+        std::string Caption;  // of the question, none when empty
+        std::string Question;
+        TMsgDlgType Type;
+        bool Result;
+        std::vector<std::string> Left;
+    } cases[] = {
+        {"a file to the trash", toTrash, "src/a.txt", TModalResult::mrYes, "Delete File",
+         "Are you sure you want to move \"" + Path("src/a.txt") + "\" to the trash?", TMsgDlgType::mtConfirmation, true,
+         {"b.txt", "c.log", "sub/d.txt"}},
+        {"a folder for good, No", forGood, "src/sub", TModalResult::mrNo, "Delete Folder",
+         "Are you sure you want to permanently delete \"" + Path("src/sub") + "\"?", TMsgDlgType::mtWarning, false,
+         wholeSource},
+        {"several for good", forGood, "src/*.txt", TModalResult::mrYes, "Delete Items",
+         "Are you sure you want to permanently delete these 2 items?", TMsgDlgType::mtWarning, true, {"c.log", "sub/d.txt"}},
+        {"several to the trash, No", toTrash, "src/*", TModalResult::mrNo, "Delete Items",
+         "Are you sure you want to move these 3 items to the trash?", TMsgDlgType::mtConfirmation, false, wholeSource},
+        {"no confirmation", {TSuFileOperationFlag::fofNoConfirmation}, "src/c.log", TModalResult::mrNone, "", "",
+         TMsgDlgType::mtCustom, true, {"a.txt", "b.txt", "sub/d.txt"}},
+    };
+    operation_.SetOperation(TSuFileOperationType::fotDelete);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        std::filesystem::remove_all(Path("src"));
+        for (const std::string& name : wholeSource) {
+            ASSERT_TRUE(ForceDirectories(ExtractFilePath(Path("src/" + name))));
+            ASSERT_TRUE(WriteFileAtomically(Path("src/" + name), name));
+        }
+        operation_.SetOptions(test.Options);
+        operation_.FileList().Clear();
+        operation_.FileList().Add(Path(test.Item));
+        errors_.clear();
+        script_.ClearRecords();
+        if (!test.Caption.empty()) {
+            script_.Answer(test.Answer);
+        }
+        EXPECT_EQ(operation_.Execute(), test.Result);
+        EXPECT_EQ(script_.Pending(), 0u);
+        if (test.Caption.empty()) {
+            EXPECT_TRUE(script_.Records().empty());
+        } else {
+            ASSERT_EQ(script_.Records().size(), 1u);
+            const TDialogRecord& record = script_.Records()[0];
+            EXPECT_EQ(record.Caption, test.Caption);
+            EXPECT_EQ(record.Text, test.Question);
+            EXPECT_EQ(record.Type, test.Type);
+            EXPECT_EQ(record.Buttons, (TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}));
+        }
+        EXPECT_EQ(Tree(Path("src")), test.Left);
+        EXPECT_EQ(errors_, test.Result ? std::vector<std::string>{}
+                                       : std::vector<std::string>{"The operation was cancelled by the user."});
+    }
+}
+
+// The progress window's Cancel button ends the operation once the item being worked on is
+// done: that item is whole at its target, nothing after it is touched. The button is pressed
+// as the window takes its first events, while the first item is worked on.
+TEST_F(FileOperationTest, CancelEndsTheOperationAfterTheCurrentItem)
+{
+    const std::vector<std::string> wholeSource{"a.txt", "b.txt", "c.log", "sub/d.txt"};
+    const struct {
+        const char* Name;
+        TSuFileOperationType Operation;
+        std::string Item;
+        bool TargetHasFolder;  // out/src exists with a file of its own
+        std::string TargetFolder;
+        std::vector<std::string> Target;
+        std::vector<std::string> SourceLeft;
+    } cases[] = {
+        {"copying files", TSuFileOperationType::fotCopy, "src/*", false, "out", {"a.txt"}, wholeSource},
+        {"moving files", TSuFileOperationType::fotMove, "src/*", false, "out", {"a.txt"}, {"b.txt", "c.log", "sub/d.txt"}},
+        {"copying a folder", TSuFileOperationType::fotCopy, "src", false, "out/src", {"a.txt"}, wholeSource},
+        {"copying into a folder of the same name", TSuFileOperationType::fotCopy, "src", true, "out/src",
+         {"a.txt", "keep.txt"}, wholeSource},
+        {"moving into a folder of the same name", TSuFileOperationType::fotMove, "src", true, "out/src",
+         {"a.txt", "keep.txt"}, {"b.txt", "c.log", "sub/d.txt"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        std::filesystem::remove_all(Path("src"));
+        std::filesystem::remove_all(Path("out"));
+        for (const std::string& name : wholeSource) {
+            ASSERT_TRUE(ForceDirectories(ExtractFilePath(Path("src/" + name))));
+            ASSERT_TRUE(WriteFileAtomically(Path("src/" + name), name));
+        }
+        ASSERT_TRUE(ForceDirectories(Path("out")));
+        if (test.TargetHasFolder) {
+            ASSERT_TRUE(ForceDirectories(Path("out/src")));
+            ASSERT_TRUE(WriteFileAtomically(Path("out/src/keep.txt"), "keep.txt"));
+        }
+        operation_.SetOperation(test.Operation);
+        operation_.SetOptions({TSuFileOperationFlag::fofNoConfirmation});
+        operation_.FileList().Clear();
+        operation_.FileList().Add(Path(test.Item));
+        operation_.SetDestFolder(Path("out"));
+        errors_.clear();
+        bool pressed = false;
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(operation_.ProgressForm(), nullptr);
+            operation_.ProgressForm()->CancelButton->ButtonWidget()->click();
+            pressed = true;
+        });
+        EXPECT_FALSE(operation_.Execute());
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(Tree(Path(test.TargetFolder)), test.Target) << "no file is left half-made";
+        for (const std::string& name : Tree(Path(test.TargetFolder))) {
+            EXPECT_EQ(ReadFileContents(Path(test.TargetFolder + "/" + name)), name);
+        }
+        EXPECT_EQ(Tree(Path("src")), test.SourceLeft);
+        EXPECT_EQ(errors_, std::vector<std::string>{"The operation was cancelled by the user."});
+    }
 }
 
 TEST(SuFileAssociation, TheDesktopsToolsSeeTheTypeAndItsDefaultHandler)
