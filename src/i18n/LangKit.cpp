@@ -81,7 +81,7 @@ std::string NormalizeFolder(const std::string& folder)
 }
 
 // Values of simple kinds, string lists, and the objects and collections that hold them; never
-// references to other components, events or extra data.
+// sets, references to other components, events or extra data.
 bool SimpleKind(TPropertyKind kind)
 {
     switch (kind) {
@@ -89,7 +89,6 @@ bool SimpleKind(TPropertyKind kind)
     case TPropertyKind::Enumeration:
     case TPropertyKind::Float:
     case TPropertyKind::String:
-    case TPropertyKind::Set:
     case TPropertyKind::Strings:
     case TPropertyKind::Object:
     case TPropertyKind::Collection:
@@ -97,48 +96,6 @@ bool SimpleKind(TPropertyKind kind)
     default:
         return false;
     }
-}
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && text.front() >= 1 && text.front() <= 32) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && text.back() >= 1 && text.back() <= 32) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-// A set value "[name, name]" ("[]" for none): the names replace the set. False (nothing set) for
-// text without the brackets or with a name the set's enumeration does not have.
-bool ApplySetValue(const TPropertyTarget& target, const std::string& value)
-{
-    std::string_view text = TrimBlanks(value);
-    if (text.size() < 2 || text.front() != '[' || text.back() != ']') {
-        return false;
-    }
-    text = TrimBlanks(text.substr(1, text.size() - 2));
-    const TEnumInfo& names = target.property->Enum();
-    uint64_t bits = 0;
-    while (!text.empty()) {
-        const size_t comma = text.find(',');
-        const std::string_view name = TrimBlanks(text.substr(0, comma));
-        const int ordinal = names.IndexOf(name);
-        if (ordinal < 0 || ordinal >= 64) {
-            return false;
-        }
-        bits |= uint64_t{1} << ordinal;
-        if (comma == std::string_view::npos) {
-            break;
-        }
-        text = text.substr(comma + 1);
-        if (TrimBlanks(text).empty()) {
-            return false;  // "[a,]"
-        }
-    }
-    target.property->setInteger(*target.instance, static_cast<int64_t>(bits));
-    return true;
 }
 
 // Whether the window translates itself (through a translator it holds).
@@ -194,8 +151,6 @@ bool ApplyPropertyValue(const TPropertyTarget& target, const std::string& value)
     case TPropertyKind::String:
         property.setString(instance, DecodeStringLiteral(value));
         return true;
-    case TPropertyKind::Set:
-        return ApplySetValue(target, value);
     case TPropertyKind::Strings: {
         auto* strings = dynamic_cast<TStrings*>(property.getObject(instance));
         if (strings == nullptr) {

@@ -15,12 +15,12 @@
 // "listname.Items.Strings" (a string list, value a comma list) and
 // "maingrid.Columns.Items(0).Title.Caption" (item 0 of a collection). A language file sets every
 // published property of a simple kind: texts, numbers, colours, sizes and positions, enumerations
-// and booleans, sets ("[fsBold, fsItalic]"), string lists, and the values inside fonts, titles,
-// columns and the other objects and collections a component holds. It never sets a reference
-// to another component, an event, a component's name, any property of a data set or data
-// source, nor a property that names files, folders, fields, programs or stored keys
-// (IsTranslatableProperty). A path that leads nowhere, and a value name that the property's
-// enumeration does not have, are skipped.
+// and booleans, string lists, and the values inside fonts, titles, columns and the other objects
+// and collections a component holds. It never sets a set (a font's style, a control's anchors,
+// a grid's options), a reference to another component, an event, a component's name, any
+// property of a data set or data source, nor a property that names files, folders, fields,
+// programs or stored keys (IsTranslatableProperty). A path that leads nowhere, and a value name
+// that the property's enumeration does not have, are skipped.
 //
 // Locks: the language-state lock guards folder, list, current name, file and every translation;
 // the manager-list lock guards the managers and is always taken outside the state lock. Both are
@@ -121,7 +121,7 @@ bool IsTranslatableProperty(const TObject& instance, const TPropertyInfo& proper
 // nowhere.
 TPropertyTarget ResolveTranslatablePath(TObject& root, const std::string& path);
 // Sets the target from a language-file value (by the property's kind: integer, enumeration name,
-// number, string literal, set of names in brackets, comma list). False when nothing was set.
+// number, string literal, comma list). False when nothing was set.
 bool ApplyPropertyValue(const TPropertyTarget& target, const std::string& value);
 
 class TLangManager : public TComponent {

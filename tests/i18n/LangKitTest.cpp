@@ -49,6 +49,7 @@ constexpr const char* kDescription = R"(object langtestfrm: Tlangtestfrm
       'Category')
   end
   object maingrid: TDBGrid
+    Options = [dgTitles, dgRowLines]
     Columns = <
       item
         FieldName = 'NAME'
@@ -178,15 +179,13 @@ TEST_F(LangKit, AChildControlIsFoundThroughItsParent)
 
 TEST_F(LangKit, EveryPublishedPropertyOfASimpleKindIsSet)
 {
-    // Colours, switches, numbers, sets and texts of components and of the objects they hold.
+    // Colours, switches, numbers and texts of components and of the objects they hold.
     WriteLanguage("Test.lng", "[Tlangtestfrm]\r\n"
                               "btn_ok.Color=$0000FF\r\n"
                               "btn_ok.ShowHint=True\r\n"
                               "btn_ok.Enabled=False\r\n"
                               "btn_ok.Cursor=crHandPoint\r\n"
                               "btn_ok.Tag=7\r\n"
-                              "grp5.Font.Style=[ fsBold , fsItalic ]\r\n"
-                              "grp1.Anchors=[]\r\n"
                               "listname.DropDownCount=12\r\n"
                               "maingrid.FixedColor=16711680\r\n"
                               "maingrid.Columns.Items(1).Title.Font.Color=255\r\n"
@@ -200,8 +199,6 @@ TEST_F(LangKit, EveryPublishedPropertyOfASimpleKindIsSet)
         {"btn_ok.Enabled", "False"},
         {"btn_ok.Cursor", "crHandPoint"},
         {"btn_ok.Tag", "7"},
-        {"grp5.Font.Style", "[fsBold,fsItalic]"},
-        {"grp1.Anchors", "[]"},
         {"listname.DropDownCount", "12"},
         {"maingrid.FixedColor", "16711680"},
         {"maingrid.Columns.Items(1).Title.Font.Color", "255"},
@@ -215,10 +212,11 @@ TEST_F(LangKit, EveryPublishedPropertyOfASimpleKindIsSet)
     GetLangCore()->SetTranslateResourceStrings(false);
 }
 
-TEST_F(LangKit, ALanguageFileNeverReachesFilesFieldsDataReferencesOrEvents)
+TEST_F(LangKit, ALanguageFileNeverReachesSetsFilesFieldsDataReferencesOrEvents)
 {
     // Names, file names and folders, references to other components, fields, data sets and data
-    // sources, events, and misspelt values are skipped; the keys after them still apply.
+    // sources, events, sets (well-formed or not), and misspelt values are skipped; the keys after
+    // them still apply.
     WriteLanguage("Test.lng", "[Tlangtestfrm]\r\n"
                               "btn_ok.Name='renamed'\r\n"
                               "opendlg.FileName='/etc/passwd'\r\n"
@@ -235,6 +233,9 @@ TEST_F(LangKit, ALanguageFileNeverReachesFilesFieldsDataReferencesOrEvents)
                               "lb_product.Alignment=taMiddle\r\n"
                               "grp5.Font.Style=[fsBold,fsBlinking]\r\n"
                               "grp1.Anchors=akLeft\r\n"
+                              "btn_ok.Font.Style=[ fsBold , fsItalic ]\r\n"
+                              "btn_ok.Anchors=[]\r\n"
+                              "maingrid.Options=[dgEditing, dgIndicator]\r\n"
                               "nothing.Caption='x'\r\n"
                               "maingrid.Columns.Items(9).Title.Caption='x'\r\n"
                               "listname.Items.Count=3\r\n"
@@ -253,11 +254,15 @@ TEST_F(LangKit, ALanguageFileNeverReachesFilesFieldsDataReferencesOrEvents)
     EXPECT_EQ(window->Text("lb_product.Alignment"), "taLeftJustify");
     EXPECT_EQ(window->Text("grp5.Font.Style"), "[]");
     EXPECT_EQ(window->Text("grp1.Anchors"), "[akLeft,akTop]");
+    EXPECT_EQ(window->Text("btn_ok.Font.Style"), "[]");
+    EXPECT_EQ(window->Text("btn_ok.Anchors"), "[akLeft,akTop]");
+    EXPECT_EQ(window->Text("maingrid.Options"), "[dgTitles,dgRowLines]");
     EXPECT_EQ(window->Text("listname.Items.Strings"), "Type\r\nCategory\r\n");
     EXPECT_EQ(window->Text("btn_ok.Caption"), "Still applied");
     for (const char* refused : {"btn_ok.Name", "opendlg.FileName", "opendlg.InitialDir", "manager.CurrentLang",
                                 "manager.LangsDir", "maingrid.Columns.Items(0).FieldName", "source.Enabled",
-                                "btn_ok.OnClick", "btn_ok.PopupMenu", "translator.Manager.Caption"}) {
+                                "btn_ok.OnClick", "btn_ok.PopupMenu", "translator.Manager.Caption",
+                                "btn_ok.Font.Style", "btn_ok.Anchors", "maingrid.Options"}) {
         EXPECT_FALSE(static_cast<bool>(ResolveTranslatablePath(*window, refused))) << refused;
     }
 }

@@ -202,6 +202,9 @@ void Tmainfrm::FindComponents()
     // The status bar names the active project whenever it changes (a new, edited or chosen
     // project), not only after a click on the project list.
     activeproduct->OnChange = [this](TObject*) { ShowActiveProject(); };
+    // A language file sets the project panel to its bare prefix; after every language change
+    // the panel names the active project again.
+    Get<TLangTranslator>("lngtranslator")->AfterTranslate = [this](TObject*) { ShowActiveProject(); };
     activeticket = Get<TDBEdit>("activeticket");
     activesubticket = Get<TDBEdit>("activesubticket");
     viewpanel = Get<TPanel>("viewpanel");

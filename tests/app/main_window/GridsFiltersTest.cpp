@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 
 #include "app/common/FilterText.h"
+#include "app/dialogs/SettingsWindow.h"
 #include "app/editors/TicketEditor.h"
 #include "app/tables/TrackerTables.h"
 #include "i18n/LangKit.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <thread>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -369,6 +371,37 @@ TEST_F(GridsFilters, ALanguageSwitchKeepsTheChosenOperatorAndTheQuickFilterWorks
     EXPECT_EQ(window.operation->Text(), "=");
     EXPECT_EQ(window.maindb->Filter(), "PRODUCT='Alpha' and STATUS='Open'");
     EXPECT_TRUE(Boxes().empty());
+}
+
+// The language file sets the status bar's project panel to its bare prefix; after a switch from
+// the settings window the panel names the active project again, as after a project change.
+TEST_F(GridsFilters, ALanguageSwitchKeepsTheActiveProjectInTheStatusBar)
+{
+    std::filesystem::create_directories(PathOf("language"));
+    for (const char* name : {"English.lng", "German.lng", "German.mes"}) {
+        std::filesystem::copy_file(std::string(ZV_SOURCE_DIR) + "/resources/language/" + name,
+                                   PathOf(std::string("language/") + name));
+    }
+    Tmainfrm& window = Open();
+    ClickProject(window, "O'Brien Tools");
+    auto settings = std::make_unique<Tsettingsfrm>(Application);
+    settingsfrm = settings.get();
+    settings->FormShow(settings.get());
+
+    const struct {
+        const char* File;
+        const char* MainPanel;
+    } switches[] = {{"German.lng", "HAUPT"}, {"English.lng", "MAIN"}};
+    for (const auto& to : switches) {
+        SCOPED_TRACE(to.File);
+        script_->Answer(TDialogAnswer{TModalResult::mrOk, PathOf(std::string("language/") + to.File), clBlack, 0});
+        settings->langbtnClick(settings.get());
+        EXPECT_EQ(window.sb_panel->Panels().Items(0)->Text(), to.MainPanel) << "the language was applied";
+        EXPECT_EQ(window.sb_panel->Panels().Items(4)->Text(), "PROJECT: O'Brien Tools");
+    }
+    settingsfrm = nullptr;
+    settings.reset();
+    GetLangCore()->SetLangsDir("");
 }
 
 TEST_F(GridsFilters, QuickFilterTexts)
