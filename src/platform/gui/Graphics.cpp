@@ -165,7 +165,9 @@ TColor StringToColor(const std::string& text)
             const unsigned long long number = std::strtoull(digits.c_str() + start, &end, hex ? 16 : 10);
             if (end != nullptr && *end == '\0' && number <= 0xFFFFFFFFull) {
                 const auto bits = static_cast<uint32_t>(number);
-                return negative ? -static_cast<TColor>(bits) : static_cast<TColor>(bits);
+                // Negated as an unsigned number: "-2147483648" is the lowest colour value, whose
+                // positive counterpart no TColor holds.
+                return static_cast<TColor>(negative ? 0u - bits : bits);
             }
         }
     }
