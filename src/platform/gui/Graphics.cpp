@@ -201,6 +201,24 @@ TColor FromQColor(const QColor& color)
     return static_cast<TColor>(color.red() | (color.green() << 8) | (color.blue() << 16));
 }
 
+TColor TransparentColorOf(const QImage& picture)
+{
+    return picture.isNull() ? clNone : FromQColor(picture.pixelColor(0, picture.height() - 1));
+}
+
+QImage WithoutColor(const QImage& picture, TColor color)
+{
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = ToQColor(color).rgb();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] | 0xFF000000u) == key) line[x] = 0;
+        }
+    }
+    return image;
+}
+
 TFontStyles::TFontStyles(std::initializer_list<TFontStyle> styles)
 {
     for (TFontStyle style : styles) {
