@@ -249,6 +249,50 @@ TEST(KitAboutDlg, ClickingTheLinksOpensThem)
     EXPECT_EQ(opened, (std::vector<std::string>{"https://zentivor.example.org/", "mailto:support@example.org"}));
 }
 
+// A link of blanks only is laid out as an empty one: its line is left out and only its gap
+// stays.
+TEST(KitAboutDlg, BlankLinksAreLeftOutLikeEmptyOnes)
+{
+    TestMainForm();
+    struct Layout {
+        std::map<std::string, std::string> texts;
+        int bevelTop = 0;
+    };
+    auto layout = [](const std::string& jump, const std::string& mail) {
+        TKitAboutDlg box(nullptr);
+        box.Appname = "Zentivor";
+        box.Copyright = "(c) authors";
+        box.Jump = jump;
+        box.EMail = mail;
+        Layout seen;
+        Inspect(box, [&seen](TCustomForm& form) {
+            for (const char* name : {"lbljump", "lblemail"}) {
+                auto* link = dynamic_cast<TKitSimpleLabel*>(form.FindComponent(name));
+                if (link->Visible()) seen.texts[name] = link->Caption();
+            }
+            seen.bevelTop = dynamic_cast<TBevel*>(form.FindComponent("TopLine"))->Top();
+        });
+        return seen;
+    };
+    const std::string site = "https://zentivor.example.org/";
+    const std::string mail = "support@example.org";
+    const struct {
+        std::string jump, mail;        // as given
+        std::string emptyJump, emptyMail;  // the same with the blank ones empty
+    } cases[] = {
+        {"   ", mail, "", mail},
+        {site, " \t ", site, ""},
+        {" ", "  ", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.jump + "\" \"" + c.mail + "\"");
+        const Layout blank = layout(c.jump, c.mail);
+        const Layout empty = layout(c.emptyJump, c.emptyMail);
+        EXPECT_EQ(blank.texts, empty.texts);
+        EXPECT_EQ(blank.bevelTop, empty.bevelTop);
+    }
+}
+
 // The extended icon tile is transparent in the button face around its shadow: over a
 // background picture the picture shows there, not two grey corners.
 TEST(KitAboutDlg, TheIconTilesOpenCornersShowTheBackground)
