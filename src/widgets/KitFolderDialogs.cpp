@@ -335,10 +335,9 @@ bool TKitBrowseDlg::ExecuteWithParent(TWinControl* parent)
                                                                               : parent->ParentForm();
     form.SetPopupParent(parentForm);
     form.SetCaption(CaptionTitle.empty() ? std::string("Browse for Folder") : CaptionTitle);
-    if (!Caption.empty()) {
-        form.PathLabel->SetShowAccelChar(false);
-        form.PathLabel->SetCaption(Caption);
-    }
+    // The text above the tree is the dialog's own (none when it is empty).
+    form.PathLabel->SetShowAccelChar(false);
+    form.PathLabel->SetCaption(Caption);
     form.NewFolderButton->SetVisible(HasOption(TKitBrowseDlgOption::doNewGUI) &&
                                      !HasOption(TKitBrowseDlgOption::doNewGUINoNewFolderBtn));
 

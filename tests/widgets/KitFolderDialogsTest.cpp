@@ -800,6 +800,28 @@ TEST(KitBrowseDlg, LiveSelectionStatusTextAndEventsInOrder)
     EXPECT_EQ(dialog.SelectedFolder(), chosen);
 }
 
+// The text above the tree is the dialog's caption as it is, and nothing when it has none: the
+// window's own "Path:" belongs to the other dialog.
+TEST(KitBrowseDlg, TheTextAboveTheTreeIsTheCaption)
+{
+    TestMainForm();
+    const FakeDesktop desktop;
+    for (const std::string caption : {"", "Folder of the data & the index files:"}) {
+        TKitBrowseDlg dialog(nullptr);
+        dialog.Caption = caption;
+        std::string shown = "(not shown)";
+        bool accelerator = true;
+        OnShown(dialog, [&](TKitDirForm& form) {
+            shown = form.PathLabel->Visible() ? form.PathLabel->Caption() : std::string();
+            accelerator = form.PathLabel->ShowAccelChar();
+            if (!caption.empty()) SaveScreenshot(form, "browsedlg-caption.png");
+        });
+        EXPECT_FALSE(dialog.Execute());
+        EXPECT_EQ(shown, caption);
+        EXPECT_FALSE(accelerator);
+    }
+}
+
 TEST(KitBrowseDlg, StatusTextAndSelectionSetWhileOpenReachTheWindow)
 {
     TestMainForm();
