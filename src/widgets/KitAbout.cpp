@@ -226,7 +226,8 @@ bool TKitAboutDlg::Execute()
     }
     place(*descriptionLabel, description, 24);
     place(*copyrightLabel, Copyright, 1);
-    place(*jumpLabel, Jump, Trim(EMail).empty() ? 6 : 3);
+    // A link of blanks only is no link: its line is left out, its gap stays.
+    place(*jumpLabel, Trim(Jump).empty() ? std::string() : Jump, Trim(EMail).empty() ? 6 : 3);
     place(*mailLabel, Trim(EMail).empty() ? std::string() : EMail, 6);
     bevel->SetBounds(left, top, width, 2);
     top += 9;

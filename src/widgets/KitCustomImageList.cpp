@@ -22,7 +22,7 @@ TRect TKitCustomImageList::ImageRect(int listIndex, int imageIndex) const
 TColor TKitCustomImageList::TransparentColor(int listIndex, int imageIndex) const
 {
     const QImage image = ImageCopy(listIndex, imageIndex);
-    return image.isNull() ? clWhite : FromQColor(image.pixelColor(0, image.height() - 1));
+    return image.isNull() ? clWhite : TransparentColorOf(image);
 }
 
 TColor TKitCustomImageList::Pixel(int listIndex, int imageIndex, int x, int y) const

@@ -7,6 +7,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Trash.h"
 #include "widgets/KitAbout.h"
 #include "widgets/KitCustomButton.h"
 #include "widgets/KitDirForm.h"
@@ -65,6 +66,15 @@ std::vector<TNamedFolder> FileSystemFolders()
         if (IsFolder(fileSystem.Folder)) folders.push_back({fileSystem.Folder, fileSystem.Name});
     }
     return folders;
+}
+
+// `sub` in the first of the shared folders that holds it, else empty.
+std::string FirstSharedFolder(const std::vector<std::string>& shared, const char* sub)
+{
+    for (const std::string& folder : shared) {
+        if (IsFolder(folder + "/" + sub)) return folder + "/" + sub;
+    }
+    return {};
 }
 
 TKitBrowseRoot DesktopRoot(const std::string& start)
@@ -133,6 +143,34 @@ TKitBrowseRoot KitBrowseRoot(TKitSystemFolders startFolder, bool browseForComput
         break;
     case S::bfpProfiles:
         folder = std::filesystem::path(home).parent_path().string();
+        break;
+    case S::bfoAppData:
+        folder = UserFolder(TUserFolder::ufData);
+        break;
+    case S::bfoFonts:
+        folder = UserFolder(TUserFolder::ufData) + "/fonts";
+        break;
+    case S::bfoRecycleBin:
+        folder = TrashFolder() + "files";
+        break;
+    case S::bfoPrograms:
+    case S::bfoStartMenu:
+        folder = UserFolder(TUserFolder::ufData) + "/applications";  // the menu's entries
+        break;
+    case S::bfoStartup:
+    case S::bfoAltStartup:
+        folder = UserFolder(TUserFolder::ufConfig) + "/autostart";
+        break;
+    case S::bfoInternetChache:
+        folder = UserFolder(TUserFolder::ufCache);
+        break;
+    case S::bfoCommonPrograms:
+    case S::bfoCommonStartMenu:
+        folder = FirstSharedFolder(SharedDataFolders(), "applications");
+        break;
+    case S::bfoCommonStartup:
+    case S::bfoCommonAltstartup:
+        folder = FirstSharedFolder(SharedConfigFolders(), "autostart");
         break;
     default:
         break;
@@ -297,10 +335,9 @@ bool TKitBrowseDlg::ExecuteWithParent(TWinControl* parent)
                                                                               : parent->ParentForm();
     form.SetPopupParent(parentForm);
     form.SetCaption(CaptionTitle.empty() ? std::string("Browse for Folder") : CaptionTitle);
-    if (!Caption.empty()) {
-        form.PathLabel->SetShowAccelChar(false);
-        form.PathLabel->SetCaption(Caption);
-    }
+    // The text above the tree is the dialog's own (none when it is empty).
+    form.PathLabel->SetShowAccelChar(false);
+    form.PathLabel->SetCaption(Caption);
     form.NewFolderButton->SetVisible(HasOption(TKitBrowseDlgOption::doNewGUI) &&
                                      !HasOption(TKitBrowseDlgOption::doNewGUINoNewFolderBtn));
 

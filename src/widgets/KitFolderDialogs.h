@@ -86,6 +86,12 @@ struct TKitBrowseRoot {
 //   the top item, bfoDesktopExpanded in the desktop folder (or home).
 // - The desktop, documents, music, pictures, videos and templates folders of the user
 //   (UserFolder); bfoProfile the home folder, bfpProfiles the folder holding it.
+// - bfoAppData the user's data folder, bfoFonts its "fonts", bfoRecycleBin the trash's
+//   "files", bfoPrograms and bfoStartMenu its "applications" (the menu's entries);
+//   bfoStartup and bfoAltStartup "autostart" of the user's configuration folder;
+//   bfoInternetChache the user's cache folder. The common start menu and programs take
+//   "applications" of the first shared data folder that has one, the common startup folders
+//   "autostart" of the first shared configuration folder that has one (UserFolders.h).
 // - bfoMyComputer: the mounted file systems under "Computer".
 // - bfoNetwork, bfoNetworkNeighborhood, and every special folder when `browseForComputer`:
 //   the network locations under "Network".

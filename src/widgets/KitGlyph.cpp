@@ -170,7 +170,7 @@ void TKitGlyph::SetGlyph(const TBitmap& bitmap)
     glyph_.Assign(bitmap);
     glyph_.OnChange = changed;
     if (!glyph_.Empty() && glyph_.Height() >= 1) {
-        transparentColor_ = FromQColor(glyph_.Image().pixelColor(0, glyph_.Height() - 1));
+        transparentColor_ = TransparentColorOf(glyph_.Image());
         if (glyph_.Width() % glyph_.Height() == 0) {
             const int pictures = glyph_.Width() / glyph_.Height();
             numGlyphs_ = pictures < 6 ? pictures : 1;
@@ -197,7 +197,7 @@ void TKitGlyph::SetStyle(int value)
 void TKitGlyph::GlyphChanged()
 {
     if (!glyph_.Empty()) {
-        transparentColor_ = FromQColor(glyph_.Image().pixelColor(0, glyph_.Height() - 1));
+        transparentColor_ = TransparentColorOf(glyph_.Image());
     }
     Invalidate();
     if (OnChange) OnChange(nullptr);

@@ -292,7 +292,7 @@ TRect KitDrawGlyphTextBitmaps(TCanvas& canvas, const std::string& caption, TKit3
                                 layout, clNone, nullptr, {}, nullptr, target);
     }
     const QImage& picture = glyph->Image();
-    const TColor transparent = FromQColor(picture.pixelColor(0, picture.height() - 1));
+    const TColor transparent = TransparentColorOf(picture);
     const QImage* maskImage = mask != nullptr && !mask->Empty() ? &mask->Image() : nullptr;
     return KitDrawGlyphText(canvas, caption, fxCaption, nullptr, textFormat, drawFlags, true, processPrefix, multiLine,
                             layout, transparent, maskImage, {0, 0, picture.width(), picture.height()}, &picture, target);

@@ -249,6 +249,85 @@ TEST(KitAboutDlg, ClickingTheLinksOpensThem)
     EXPECT_EQ(opened, (std::vector<std::string>{"https://zentivor.example.org/", "mailto:support@example.org"}));
 }
 
+// A link of blanks only is laid out as an empty one: its line is left out and only its gap
+// stays.
+TEST(KitAboutDlg, BlankLinksAreLeftOutLikeEmptyOnes)
+{
+    TestMainForm();
+    struct Layout {
+        std::map<std::string, std::string> texts;
+        int bevelTop = 0;
+    };
+    auto layout = [](const std::string& jump, const std::string& mail) {
+        TKitAboutDlg box(nullptr);
+        box.Appname = "Zentivor";
+        box.Copyright = "(c) authors";
+        box.Jump = jump;
+        box.EMail = mail;
+        Layout seen;
+        Inspect(box, [&seen](TCustomForm& form) {
+            for (const char* name : {"lbljump", "lblemail"}) {
+                auto* link = dynamic_cast<TKitSimpleLabel*>(form.FindComponent(name));
+                if (link->Visible()) seen.texts[name] = link->Caption();
+            }
+            seen.bevelTop = dynamic_cast<TBevel*>(form.FindComponent("TopLine"))->Top();
+        });
+        return seen;
+    };
+    const std::string site = "https://zentivor.example.org/";
+    const std::string mail = "support@example.org";
+    const struct {
+        std::string jump, mail;        // as given
+        std::string emptyJump, emptyMail;  // the same with the blank ones empty
+    } cases[] = {
+        {"   ", mail, "", mail},
+        {site, " \t ", site, ""},
+        {" ", "  ", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.jump + "\" \"" + c.mail + "\"");
+        const Layout blank = layout(c.jump, c.mail);
+        const Layout empty = layout(c.emptyJump, c.emptyMail);
+        EXPECT_EQ(blank.texts, empty.texts);
+        EXPECT_EQ(blank.bevelTop, empty.bevelTop);
+    }
+}
+
+// The extended icon tile is transparent in the button face around its shadow: over a
+// background picture the picture shows there, not two grey corners.
+TEST(KitAboutDlg, TheIconTilesOpenCornersShowTheBackground)
+{
+    TestMainForm();
+    TestQuarterPictureList list(nullptr);
+    const QImage tileOfList = list.ImageCopy(0, 0);
+    TKitAboutDlg box(nullptr);
+    box.Icon.SetImage(TestIcon());
+    box.SetImageList(&list);
+    Inspect(box, [&](TCustomForm& form) {
+        auto* image = dynamic_cast<TImage*>(form.FindComponent("IconImage"));
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->Transparent());
+        const QImage shown = form.Grab();
+        const int left = image->Left();
+        const int top = image->Top();
+        const struct {
+            int x, y;  // in the tile
+            bool background;
+        } pixels[] = {
+            {71, 0, true}, {70, 5, true}, {0, 71, true}, {5, 70, true},  // the open corners
+            {0, 0, false}, {33, 33, false}, {71, 71, false},             // frame, icon, shadow
+        };
+        for (const auto& p : pixels) {
+            const int x = left + p.x;
+            const int y = top + p.y;
+            const QColor expected =
+                p.background ? tileOfList.pixelColor(x % tileOfList.width(), y % tileOfList.height())
+                             : KitAboutIconTile(TestIcon()).pixelColor(p.x, p.y);
+            EXPECT_EQ(shown.pixelColor(x, y), expected) << p.x << "," << p.y;
+        }
+    });
+}
+
 TEST(KitAboutDlg, StandardStyleShowsAPlainBox)
 {
     TestMainForm();

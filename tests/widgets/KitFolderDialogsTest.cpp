@@ -511,6 +511,73 @@ TEST(KitBrowseDlg, StartFoldersMapToTheDesktopsOwnFolders)
                             [](const TNamedFolder& f) { return f.Folder == "/"; }));
 }
 
+// The special folders of the desktop's base folders: the user's data, configuration and cache
+// folders, and the folders shared by all users.
+TEST(KitBrowseDlg, StartFoldersMapToTheDesktopsBaseFolders)
+{
+    TestApplication();
+    const FakeDesktop desktop;
+    const TestFolder xdg;
+    const std::string data = xdg / "data";
+    const std::string config = xdg / "config";
+    const std::string cache = xdg / "cache";
+    const std::string sharedData = xdg / "shared-data";
+    const std::string sharedConfig = xdg / "shared-config";
+    const TestEnvironmentVariable dataHome("XDG_DATA_HOME", data);
+    const TestEnvironmentVariable configHome("XDG_CONFIG_HOME", config);
+    const TestEnvironmentVariable cacheHome("XDG_CACHE_HOME", cache);
+    // The first shared folder has neither "applications" nor "autostart".
+    const TestEnvironmentVariable dataDirs("XDG_DATA_DIRS", xdg / "empty:" + sharedData);
+    const TestEnvironmentVariable configDirs("XDG_CONFIG_DIRS", xdg / "empty:" + sharedConfig);
+    for (const std::string& folder : {data + "/fonts", data + "/Trash/files", data + "/applications", config + "/autostart",
+                                      cache, sharedData + "/applications", sharedConfig + "/autostart", xdg / "empty"}) {
+        fs::create_directories(folder);
+    }
+    using S = TKitSystemFolders;
+    const std::pair<S, std::string> cases[] = {
+        {S::bfoAppData, data},
+        {S::bfoFonts, data + "/fonts"},
+        {S::bfoRecycleBin, data + "/Trash/files"},
+        {S::bfoPrograms, data + "/applications"},
+        {S::bfoStartMenu, data + "/applications"},
+        {S::bfoStartup, config + "/autostart"},
+        {S::bfoAltStartup, config + "/autostart"},
+        {S::bfoInternetChache, cache},
+        {S::bfoCommonPrograms, sharedData + "/applications"},
+        {S::bfoCommonStartMenu, sharedData + "/applications"},
+        {S::bfoCommonStartup, sharedConfig + "/autostart"},
+        {S::bfoCommonAltstartup, sharedConfig + "/autostart"},
+    };
+    for (const auto& [special, folder] : cases) {
+        SCOPED_TRACE(static_cast<int>(special));
+        const TKitBrowseRoot root = KitBrowseRoot(special, false);
+        EXPECT_EQ(root.Kind, TKitBrowseRoot::TKind::rkFolder);
+        EXPECT_EQ(root.Folder, folder);
+        EXPECT_EQ(root.Start, folder);
+    }
+
+    // Without the variables the folders below home; a folder that is not there gives the
+    // desktop's whole world.
+    const TestEnvironmentVariable noDataHome("XDG_DATA_HOME", std::nullopt);
+    EXPECT_EQ(KitBrowseRoot(S::bfoFonts, false).Kind, TKitBrowseRoot::TKind::rkFolders);
+    fs::create_directories(desktop.Home() + "/.local/share/fonts");
+    EXPECT_EQ(KitBrowseRoot(S::bfoFonts, false).Folder, desktop.Home() + "/.local/share/fonts");
+    const TestEnvironmentVariable noDataDirs("XDG_DATA_DIRS", xdg / "empty");
+    const TKitBrowseRoot none = KitBrowseRoot(S::bfoCommonPrograms, false);
+    EXPECT_EQ(none.Kind, TKitBrowseRoot::TKind::rkFolders);
+    EXPECT_EQ(none.Start, desktop.Home());
+
+    // The browser opens there, rooted in that folder.
+    fs::create_directories(cache + "/thumbnails");
+    TestMainForm();
+    TKitBrowseDlg dialog(nullptr);
+    dialog.StartFolder = S::bfoInternetChache;
+    std::vector<std::string> names;
+    OnShown(dialog, [&](TKitDirForm& form) { names = ListNames(*form.DirectoryList); });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(names, (std::vector<std::string>{cache, "thumbnails"}));
+}
+
 TEST(KitBrowseDlg, TheBrowserIsRootedAtItsStartFolder)
 {
     TestMainForm();
@@ -731,6 +798,28 @@ TEST(KitBrowseDlg, LiveSelectionStatusTextAndEventsInOrder)
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(dialog.StatusText(), "kept");
     EXPECT_EQ(dialog.SelectedFolder(), chosen);
+}
+
+// The text above the tree is the dialog's caption as it is, and nothing when it has none: the
+// window's own "Path:" belongs to the other dialog.
+TEST(KitBrowseDlg, TheTextAboveTheTreeIsTheCaption)
+{
+    TestMainForm();
+    const FakeDesktop desktop;
+    for (const std::string caption : {"", "Folder of the data & the index files:"}) {
+        TKitBrowseDlg dialog(nullptr);
+        dialog.Caption = caption;
+        std::string shown = "(not shown)";
+        bool accelerator = true;
+        OnShown(dialog, [&](TKitDirForm& form) {
+            shown = form.PathLabel->Visible() ? form.PathLabel->Caption() : std::string();
+            accelerator = form.PathLabel->ShowAccelChar();
+            if (!caption.empty()) SaveScreenshot(form, "browsedlg-caption.png");
+        });
+        EXPECT_FALSE(dialog.Execute());
+        EXPECT_EQ(shown, caption);
+        EXPECT_FALSE(accelerator);
+    }
 }
 
 TEST(KitBrowseDlg, StatusTextAndSelectionSetWhileOpenReachTheWindow)

@@ -264,7 +264,9 @@ void TImage::UpdatePicture()
     if (!picture_.Empty() && autoSize_ && !stretch_) {
         SetBounds(Left(), Top(), picture_.Width(), picture_.Height());
     }
-    ShowImage(picture_.Image());
+    const QImage& image = picture_.Image();
+    ShowImage(transparent_ && !image.isNull() && !image.hasAlphaChannel() ? WithoutColor(image, TransparentColorOf(image))
+                                                                           : image);
     if (Widget()->isVisible()) {
         StartAnimation();
     }
@@ -346,6 +348,12 @@ void TImage::SetCenter(bool value)
 void TImage::SetProportional(bool value)
 {
     proportional_ = value;
+    UpdatePicture();
+}
+
+void TImage::SetTransparent(bool value)
+{
+    transparent_ = value;
     UpdatePicture();
 }
 

@@ -110,8 +110,11 @@ public:
     void SetCenter(bool value);
     bool Proportional() const noexcept { return proportional_; }
     void SetProportional(bool value);
+    // A transparent picture leaves out the colour of its bottom-left pixel
+    // (TransparentColorOf), so that what the control stands on shows there. A picture with
+    // see-through pixels of its own (an alpha channel) keeps them instead.
     bool Transparent() const noexcept { return transparent_; }
-    void SetTransparent(bool value) { transparent_ = value; }
+    void SetTransparent(bool value);
     bool AutoSize() const noexcept { return autoSize_; }
     void SetAutoSize(bool value);
 

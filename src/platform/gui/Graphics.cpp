@@ -165,7 +165,9 @@ TColor StringToColor(const std::string& text)
             const unsigned long long number = std::strtoull(digits.c_str() + start, &end, hex ? 16 : 10);
             if (end != nullptr && *end == '\0' && number <= 0xFFFFFFFFull) {
                 const auto bits = static_cast<uint32_t>(number);
-                return negative ? -static_cast<TColor>(bits) : static_cast<TColor>(bits);
+                // Negated as an unsigned number: "-2147483648" is the lowest colour value, whose
+                // positive counterpart no TColor holds.
+                return static_cast<TColor>(negative ? 0u - bits : bits);
             }
         }
     }
@@ -197,6 +199,24 @@ QColor ToQColor(TColor color)
 TColor FromQColor(const QColor& color)
 {
     return static_cast<TColor>(color.red() | (color.green() << 8) | (color.blue() << 16));
+}
+
+TColor TransparentColorOf(const QImage& picture)
+{
+    return picture.isNull() ? clNone : FromQColor(picture.pixelColor(0, picture.height() - 1));
+}
+
+QImage WithoutColor(const QImage& picture, TColor color)
+{
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = ToQColor(color).rgb();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] | 0xFF000000u) == key) line[x] = 0;
+        }
+    }
+    return image;
 }
 
 TFontStyles::TFontStyles(std::initializer_list<TFontStyle> styles)

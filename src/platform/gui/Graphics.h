@@ -86,6 +86,11 @@ void ForEachColorName(const std::function<void(const char* name, TColor color)>&
 int32_t ColorToRGB(TColor color);
 QColor ToQColor(TColor color);
 TColor FromQColor(const QColor& color);
+// The colour a picture drawn transparently leaves out: that of its bottom-left pixel (clNone
+// for an empty picture).
+TColor TransparentColorOf(const QImage& picture);
+// The picture with every pixel of `color` see-through (compared by red, green and blue only).
+QImage WithoutColor(const QImage& picture, TColor color);
 
 enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 

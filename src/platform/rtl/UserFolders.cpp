@@ -36,11 +36,33 @@ std::string HomeFolder()
     return "/";
 }
 
+// A base folder: the variable's absolute folder, else `usual` below home.
+std::string BaseFolder(const char* variable, const std::string& home, const char* usual)
+{
+    const std::string folder = EnvironmentFolder(variable);
+    return folder.empty() ? (home == "/" ? std::string() : home) + usual : folder;
+}
+
+// The absolute folders of a colon-separated list in the variable, else of `usual`.
+std::vector<std::string> FolderList(const char* variable, const char* usual)
+{
+    const char* value = std::getenv(variable);
+    const std::string list = value != nullptr && *value != '\0' ? value : usual;
+    std::vector<std::string> folders;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t end = std::min(list.find(':', start), list.size());
+        const std::string entry = list.substr(start, end - start);
+        if (!entry.empty() && entry.front() == '/') folders.push_back(WithoutTrailingSlash(entry));
+        start = end + 1;
+    }
+    return folders;
+}
+
 // The value of `key` in user-dirs.dirs: KEY="$HOME/Desktop" or KEY="/absolute".
 std::string UserDirsEntry(const std::string& key, const std::string& home)
 {
-    std::string config = EnvironmentFolder("XDG_CONFIG_HOME");
-    if (config.empty()) config = (home == "/" ? std::string() : home) + "/.config";
+    const std::string config = BaseFolder("XDG_CONFIG_HOME", home, "/.config");
     std::ifstream file(config + "/user-dirs.dirs");
     std::string line;
     while (std::getline(file, line)) {
@@ -105,9 +127,25 @@ std::string UserFolder(TUserFolder folder)
     case TUserFolder::ufTemplates:
         named = {"XDG_TEMPLATES_DIR", "Templates"};
         break;
+    case TUserFolder::ufData:
+        return BaseFolder("XDG_DATA_HOME", home, "/.local/share");
+    case TUserFolder::ufConfig:
+        return BaseFolder("XDG_CONFIG_HOME", home, "/.config");
+    case TUserFolder::ufCache:
+        return BaseFolder("XDG_CACHE_HOME", home, "/.cache");
     }
     const std::string entry = UserDirsEntry(named.key, home);
     return entry.empty() ? (home == "/" ? std::string() : home) + "/" + named.fallback : entry;
+}
+
+std::vector<std::string> SharedDataFolders()
+{
+    return FolderList("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+}
+
+std::vector<std::string> SharedConfigFolders()
+{
+    return FolderList("XDG_CONFIG_DIRS", "/etc/xdg");
 }
 
 std::string UserRuntimeFolder()

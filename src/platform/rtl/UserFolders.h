@@ -7,6 +7,12 @@
 //   absolute path; without an entry the usual folder below home ("Desktop", "Documents",
 //   "Music", "Pictures", "Videos", "Templates"). Whether the folder exists is the caller's
 //   question.
+// - The user's base folders: data ($XDG_DATA_HOME, else ~/.local/share), configuration
+//   ($XDG_CONFIG_HOME, else ~/.config) and cache ($XDG_CACHE_HOME, else ~/.cache); a variable
+//   that holds no absolute path counts as unset.
+// - The folders shared by all users, searched after the user's own: data ($XDG_DATA_DIRS, else
+//   /usr/local/share and /usr/share) and configuration ($XDG_CONFIG_DIRS, else /etc/xdg), in
+//   their order, entries that are no absolute path left out.
 // - The runtime folder: $XDG_RUNTIME_DIR, else /run/user/<uid>.
 // - The network locations: the folders that the desktop's virtual file system mounts (network
 //   shares, and whatever else it reaches) in "gvfs" of the runtime folder, each with a readable
@@ -16,9 +22,13 @@
 #include <string>
 #include <vector>
 
-enum class TUserFolder { ufHome, ufDesktop, ufDocuments, ufMusic, ufPictures, ufVideos, ufTemplates };
+enum class TUserFolder {
+    ufHome, ufDesktop, ufDocuments, ufMusic, ufPictures, ufVideos, ufTemplates, ufData, ufConfig, ufCache
+};
 
 std::string UserFolder(TUserFolder folder);
+std::vector<std::string> SharedDataFolders();
+std::vector<std::string> SharedConfigFolders();
 std::string UserRuntimeFolder();
 
 // A folder and the name shown for it.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,50 @@ TEST(UserFolders, TheDesktopsListNamesTheFoldersAndTheUsualOnesFillIn)
     std::filesystem::create_directories(home + "/.config");
     TestFolder::WriteFile(home + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
     EXPECT_EQ(UserFolder(TUserFolder::ufDesktop), home + "/Bureau");
+}
+
+TEST(UserFolders, BaseFoldersFromTheEnvironmentElseTheUsualPlaces)
+{
+    TestFolder folder;
+    const std::string home = folder / "home";
+    const TestEnvironmentVariable homeVariable("HOME", home);
+    const std::string set = folder / "set";
+    struct Case {
+        const char* variable;
+        std::optional<std::string> value;
+        TUserFolder folder;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"XDG_DATA_HOME", set + "/", TUserFolder::ufData, set},
+        {"XDG_DATA_HOME", std::nullopt, TUserFolder::ufData, home + "/.local/share"},
+        {"XDG_DATA_HOME", "relative/data", TUserFolder::ufData, home + "/.local/share"},
+        {"XDG_CONFIG_HOME", set, TUserFolder::ufConfig, set},
+        {"XDG_CONFIG_HOME", "", TUserFolder::ufConfig, home + "/.config"},
+        {"XDG_CACHE_HOME", set, TUserFolder::ufCache, set},
+        {"XDG_CACHE_HOME", std::nullopt, TUserFolder::ufCache, home + "/.cache"},
+    };
+    for (const Case& c : cases) {
+        const TestEnvironmentVariable variable(c.variable, c.value);
+        EXPECT_EQ(UserFolder(c.folder), c.expected) << c.variable << "=" << c.value.value_or("(unset)");
+    }
+
+    using Folders = std::vector<std::string>;
+    const struct {
+        std::optional<std::string> data, config;
+        Folders dataFolders, configFolders;
+    } shared[] = {
+        {std::nullopt, std::nullopt, {"/usr/local/share", "/usr/share"}, {"/etc/xdg"}},
+        {"", "", {"/usr/local/share", "/usr/share"}, {"/etc/xdg"}},
+        {"/opt/share/:relative::/usr/share", "/etc/xdg/custom:/etc/xdg", {"/opt/share", "/usr/share"},
+         {"/etc/xdg/custom", "/etc/xdg"}},
+    };
+    for (const auto& c : shared) {
+        const TestEnvironmentVariable data("XDG_DATA_DIRS", c.data);
+        const TestEnvironmentVariable config("XDG_CONFIG_DIRS", c.config);
+        EXPECT_EQ(SharedDataFolders(), c.dataFolders) << c.data.value_or("(unset)");
+        EXPECT_EQ(SharedConfigFolders(), c.configFolders) << c.config.value_or("(unset)");
+    }
 }
 
 TEST(UserFolders, NetworkLocationsAreTheMountsInTheRuntimeFolder)
