@@ -139,6 +139,18 @@ std::unique_ptr<TIndexedTable> OpenIndexed(const std::string& table, const std::
     return indexed;
 }
 
+// A fresh open of the index finds a sound tree of `keys` keys, and the file holds exactly the
+// table's keys.
+void ExpectFreshIndexHolds(const std::string& indexPath, const std::string& tablePath, int64_t keys)
+{
+    auto indexed = OpenIndexed(tablePath, indexPath, kShared);
+    int64_t found = 0;
+    EXPECT_EQ(indexed->index->ValidateTree(&found), "");
+    EXPECT_EQ(found, keys);
+    indexed.reset();
+    ExpectIndexMatchesTable(indexPath, tablePath);
+}
+
 std::string Name(std::mt19937& random)
 {
     return "N" + std::to_string(random() % 500);
@@ -647,12 +659,7 @@ TEST(NtxTableUpdate, TwoProcessesAppendingUnderTheLockProtocolLoseNoKey)
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     ASSERT_EQ(ReadRecords(tablePath).size(), 2000u);
-    auto indexed = OpenIndexed(tablePath, indexPath, kShared);
-    int64_t keys = 0;
-    EXPECT_EQ(indexed->index->ValidateTree(&keys), "");
-    EXPECT_EQ(keys, 2000);
-    indexed.reset();
-    ExpectIndexMatchesTable(indexPath, tablePath);
+    ExpectFreshIndexHolds(indexPath, tablePath, 2000);
 }
 
 // A writer killed at a random moment of its appends: the index opens and matches the table, or
@@ -1011,12 +1018,7 @@ TEST(NtxSharedUsers, AReindexByAnotherUserReachesEveryUser)
     AppendName(*indexed->table, "MMIDDLE", 2);
     EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
     indexed.reset();
-    auto fresh = OpenIndexed(tablePath, indexPath, kShared);
-    int64_t keys = 0;
-    EXPECT_EQ(fresh->index->ValidateTree(&keys), "");
-    EXPECT_EQ(keys, 302);
-    fresh.reset();
-    ExpectIndexMatchesTable(indexPath, tablePath);
+    ExpectFreshIndexHolds(indexPath, tablePath, 302);
 }
 
 // The version field comes back after 65,532 changes. Another user's key change followed by

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <functional>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,53 @@ TFileHandle OpenShared(const std::string& name)
     return handle;
 }
 
+// A child process that takes something (`take` says whether it could) and keeps it until the
+// parent lets go: the parent waits for the child's answer, never for a guessed time.
+class TChildHolder {
+public:
+    explicit TChildHolder(const std::function<bool()>& take)
+    {
+        int ready[2], finish[2];
+        if (pipe(ready) != 0 || pipe(finish) != 0)
+            std::abort();
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            close(finish[1]);
+            char done = take() ? 'y' : 'n';
+            (void)!write(ready[1], &done, 1);
+            (void)!read(finish[0], &done, 1);  // returns when the parent lets go
+            _exit(0);
+        }
+        close(ready[1]);
+        close(finish[0]);
+        char answer = 0;
+        took_ = read(ready[0], &answer, 1) == 1 && answer == 'y';
+        close(ready[0]);
+        finish_ = finish[1];
+    }
+    ~TChildHolder() { Release(); }
+    TChildHolder(const TChildHolder&) = delete;
+    TChildHolder& operator=(const TChildHolder&) = delete;
+
+    bool Took() const noexcept { return took_; }
+    // Lets the child end and waits for it: what it held is free afterwards.
+    void Release()
+    {
+        if (finish_ < 0)
+            return;
+        close(finish_);
+        finish_ = -1;
+        int status = 0;
+        waitpid(child_, &status, 0);
+    }
+
+private:
+    pid_t child_ = -1;
+    int finish_ = -1;
+    bool took_ = false;
+};
+
 }  // namespace
 
 TEST(FileLocks, LockOfAnotherProcessRefusesUntilItEnds)
@@ -29,21 +78,8 @@ TEST(FileLocks, LockOfAnotherProcessRefusesUntilItEnds)
     std::string name = folder / "table.dbf";
     TestFolder::WriteFile(name, "header");
 
-    int ready[2], finish[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(finish), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int descriptor = open(name.c_str(), O_RDWR);
-        char done = LockBytes(descriptor, clipperHeader + 5, 1) ? 'y' : 'n';
-        (void)!write(ready[1], &done, 1);
-        (void)!read(finish[0], &done, 1);  // hold the lock until the parent says so
-        _exit(0);
-    }
-    char answer = 0;
-    ASSERT_EQ(read(ready[0], &answer, 1), 1);
-    ASSERT_EQ(answer, 'y');
+    TChildHolder holder([&] { return LockBytes(open(name.c_str(), O_RDWR), clipperHeader + 5, 1); });
+    ASSERT_TRUE(holder.Took());
 
     TFileHandle handle = OpenShared(name);
     EXPECT_FALSE(handle.LockRange(clipperHeader + 5, 1));
@@ -54,13 +90,9 @@ TEST(FileLocks, LockOfAnotherProcessRefusesUntilItEnds)
     EXPECT_EQ(query.offset, clipperHeader + 5);
     EXPECT_EQ(query.length, 1u);
 
-    (void)!write(finish[1], "x", 1);
-    int status = 0;
-    waitpid(child, &status, 0);
+    holder.Release();
     EXPECT_TRUE(handle.LockRange(clipperHeader + 5, 1));
     EXPECT_TRUE(handle.UnlockRange(clipperHeader + 5, 1));
-    for (int descriptor : {ready[0], ready[1], finish[0], finish[1]})
-        close(descriptor);
 }
 
 // Locks belong to the open file: a second open in the same process is another owner, and
@@ -142,33 +174,17 @@ TEST(FileHandle, DenyWriteOfAnotherProcessKeepsWritersOut)
     std::string name = folder / "table.dbf";
     TestFolder::WriteFile(name, "contents");
 
-    int ready[2], finish[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(finish), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        TFileHandle holder;
-        char done = holder.Open(name, fmOpenRead | fmShareDenyWrite) ? 'y' : 'n';
-        (void)!write(ready[1], &done, 1);
-        (void)!read(finish[0], &done, 1);
-        _exit(0);
-    }
-    char answer = 0;
-    ASSERT_EQ(read(ready[0], &answer, 1), 1);
-    ASSERT_EQ(answer, 'y');
+    TFileHandle held;
+    TChildHolder holder([&] { return held.Open(name, fmOpenRead | fmShareDenyWrite); });
+    ASSERT_TRUE(holder.Took());
     TFileHandle writer;
     EXPECT_FALSE(writer.Open(name, fmOpenReadWrite | fmShareDenyNone));
     EXPECT_EQ(writer.LastError(), EBUSY);
     TFileHandle reader;
     EXPECT_TRUE(reader.Open(name, fmOpenRead | fmShareDenyNone));
 
-    (void)!write(finish[1], "x", 1);
-    int status = 0;
-    waitpid(child, &status, 0);
+    holder.Release();
     EXPECT_TRUE(writer.Open(name, fmOpenReadWrite | fmShareDenyNone)) << writer.LastError();
-    for (int descriptor : {ready[0], ready[1], finish[0], finish[1]})
-        close(descriptor);
 }
 
 TEST(FileHandle, PositionedAccessAndTruncate)
