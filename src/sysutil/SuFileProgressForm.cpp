@@ -20,10 +20,19 @@ TSuFileProgressForm::TSuFileProgressForm(TComponent* owner) : TForm(owner)
     if (ItemLabel == nullptr || ProgressBar == nullptr || CancelButton == nullptr) {
         throw EComponentError("TSuFileProgressForm: its label, bar or button is missing");
     }
-    CancelButton->OnClick = [this](TObject*) {
-        cancelPressed_ = true;
-        CancelButton->SetEnabled(false);
+    CancelButton->OnClick = [this](TObject*) { PressCancel(); };
+    // Closing the window (its title bar's close button) cancels like the button: the window
+    // stays until the operation has ended after its current file.
+    OnCloseQuery = [this](TObject*, bool& canClose) {
+        PressCancel();
+        canClose = false;
     };
+}
+
+void TSuFileProgressForm::PressCancel()
+{
+    cancelPressed_ = true;
+    CancelButton->SetEnabled(false);
 }
 
 TSuFileProgressForm::~TSuFileProgressForm()

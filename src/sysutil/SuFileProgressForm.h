@@ -2,8 +2,8 @@
 // Window: the progress of a file operation, TSuFileProgressForm.
 // Shown (not modal) by TSuFileOperation while it copies, moves, renames or deletes: its
 // caption is the operation's progress title, a line names the file being worked on (left
-// empty for the simple progress), a bar counts the files done, and a Cancel button asks the
-// operation to end once the file being worked on is done.
+// empty for the simple progress), a bar counts the files done, and a Cancel button (or closing
+// the window) asks the operation to end once the file being worked on is done.
 
 #include "platform/gui/Forms.h"
 
@@ -33,5 +33,7 @@ public:
     bool CancelPressed() const noexcept { return cancelPressed_; }
 
 private:
+    void PressCancel();
+
     bool cancelPressed_ = false;
 };

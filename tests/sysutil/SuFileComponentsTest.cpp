@@ -480,8 +480,9 @@ TEST_F(FileOperationTest, AsksBeforeDeleting)
          TMsgDlgType::mtCustom, true, {"a.txt", "b.txt", "sub/d.txt"}},
     };
     operation_.SetOperation(TSuFileOperationType::fotDelete);
+    for (const bool closeWindow : {false, true})
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.Name);
+        SCOPED_TRACE(std::string(test.Name) + (closeWindow ? ", window closed" : ", Cancel pressed"));
         std::filesystem::remove_all(Path("src"));
         for (const std::string& name : wholeSource) {
             ASSERT_TRUE(ForceDirectories(ExtractFilePath(Path("src/" + name))));
@@ -515,7 +516,8 @@ TEST_F(FileOperationTest, AsksBeforeDeleting)
 
 // The progress window's Cancel button ends the operation once the item being worked on is
 // done: that item is whole at its target, nothing after it is touched. The button is pressed
-// as the window takes its first events, while the first item is worked on.
+// (or the window closed, as by its title bar) as the window takes its first events, while the
+// first item is worked on.
 TEST_F(FileOperationTest, CancelEndsTheOperationAfterTheCurrentItem)
 {
     const std::vector<std::string> wholeSource{"a.txt", "b.txt", "c.log", "sub/d.txt"};
@@ -536,8 +538,9 @@ TEST_F(FileOperationTest, CancelEndsTheOperationAfterTheCurrentItem)
         {"moving into a folder of the same name", TSuFileOperationType::fotMove, "src", true, "out/src",
          {"a.txt", "keep.txt"}, {"b.txt", "c.log", "sub/d.txt"}},
     };
+    for (const bool closeWindow : {false, true})
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.Name);
+        SCOPED_TRACE(std::string(test.Name) + (closeWindow ? ", window closed" : ", Cancel pressed"));
         std::filesystem::remove_all(Path("src"));
         std::filesystem::remove_all(Path("out"));
         for (const std::string& name : wholeSource) {
@@ -558,7 +561,11 @@ TEST_F(FileOperationTest, CancelEndsTheOperationAfterTheCurrentItem)
         bool pressed = false;
         QTimer::singleShot(0, [&] {
             ASSERT_NE(operation_.ProgressForm(), nullptr);
-            operation_.ProgressForm()->CancelButton->ButtonWidget()->click();
+            if (closeWindow) {
+                EXPECT_FALSE(operation_.ProgressForm()->Widget()->close()) << "the window stays until the end";
+            } else {
+                operation_.ProgressForm()->CancelButton->ButtonWidget()->click();
+            }
             pressed = true;
         });
         EXPECT_FALSE(operation_.Execute());
