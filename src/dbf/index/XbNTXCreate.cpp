@@ -412,22 +412,9 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
     // A table others may share has its existing index file rewritten in place (see
     // TInPlaceRewrite); an exclusive table's new file is renamed over the old one.
     TInPlaceRewrite inPlace;
-    if (fileBacked && handOver == nullptr && !table->OpenedExclusively()) {
-        std::error_code missing;
-        if (std::filesystem::exists(target, missing)) {
-            try {
-                inPlace.Begin(*table, target, [&scan](const std::string& what) { scan.Fail(what); });
-            } catch (...) {
-                if (scan.WasOpen) {
-                    try {
-                        index_.Open();
-                    } catch (...) {
-                    }
-                }
-                throw;
-            }
-        }
-    }
+    std::error_code missing;
+    const bool rewriteInPlace = fileBacked && handOver == nullptr && !table->OpenedExclusively() &&
+                                std::filesystem::exists(target, missing);
     TTempFile newFile;
     newFile.Name = MakeTempFileName(fileBacked ? FolderOf(target) : std::string("SYSTEM_TMP_PATH"));
     if (newFile.Name.empty())
@@ -441,6 +428,8 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
     scan.Output = &output;
     scan.OutputName = newFile.Name;
     try {
+        if (rewriteInPlace)
+            inPlace.Begin(*table, target, [&scan](const std::string& what) { scan.Fail(what); });
         prepare(scan);
         // The records in chunks of BufferSize bytes, deleted ones too.
         const int perChunk = table->BufferSize / recordSize;

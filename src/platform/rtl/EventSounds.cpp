@@ -3,8 +3,8 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/OggVorbis.h"
+#include "platform/rtl/UserFolders.h"
 
-#include <cstdlib>
 #include <initializer_list>
 
 namespace {
@@ -35,34 +35,12 @@ const TEventSound eventSounds[] = {
     {"CriticalBatteryAlarm", {"battery-caution", "dialog-warning"}},
 };
 
-// An absolute folder from the environment, else empty.
-std::string EnvironmentFolder(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && *value == '/' ? std::string(value) : std::string();
-}
-
-// The theme's folders, in the order they are searched.
+// The theme's folders, in the order they are searched: the user's data folder, then the shared
+// ones.
 std::vector<std::string> ThemeFolders()
 {
-    std::vector<std::string> dataFolders;
-    if (std::string home = EnvironmentFolder("XDG_DATA_HOME"); !home.empty()) {
-        dataFolders.push_back(home);
-    } else if (std::string user = EnvironmentFolder("HOME"); !user.empty()) {
-        dataFolders.push_back(user + "/.local/share");
-    }
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    const std::string list = dirs != nullptr && *dirs != '\0' ? dirs : "/usr/local/share:/usr/share";
-    for (size_t start = 0; start <= list.size();) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos) {
-            end = list.size();
-        }
-        if (end > start && list[start] == '/') {
-            dataFolders.push_back(list.substr(start, end - start));
-        }
-        start = end + 1;
-    }
+    std::vector<std::string> dataFolders = SharedDataFolders();
+    dataFolders.insert(dataFolders.begin(), UserFolder(TUserFolder::ufData));
     std::vector<std::string> folders;
     for (const std::string& folder : dataFolders) {
         folders.push_back(folder + "/sounds/freedesktop/stereo/");

@@ -48,20 +48,6 @@ constexpr uint64_t kMarkWrites = kShareMarkBase + 1;
 constexpr uint64_t kMarkDeniesRead = kShareMarkBase + 2;
 constexpr uint64_t kMarkDeniesWrite = kShareMarkBase + 3;
 
-bool SetMark(int descriptor, short type, uint64_t offset)
-{
-    struct flock range {};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    range.l_start = static_cast<off_t>(offset);
-    range.l_len = 1;
-    while (fcntl(descriptor, F_OFD_SETLK, &range) == -1) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
-}
-
 // Another open file holds the mark.
 bool MarkHeld(int descriptor, uint64_t offset)
 {
@@ -86,14 +72,14 @@ bool TFileHandle::TakeShareMarks(int descriptor, int access, unsigned share)
     std::vector<uint64_t> taken;
     auto releaseAll = [&] {
         for (uint64_t offset : taken)
-            SetMark(descriptor, F_UNLCK, offset);
+            UnlockBytes(descriptor, offset, 1);
     };
     const std::pair<bool, uint64_t> marks[] = {
         {reads, kMarkReads}, {writes, kMarkWrites}, {deniesRead, kMarkDeniesRead}, {deniesWrite, kMarkDeniesWrite}};
     for (const auto& [wanted, offset] : marks) {
         if (!wanted)
             continue;
-        if (!SetMark(descriptor, F_RDLCK, offset)) {
+        if (!LockBytesShared(descriptor, offset, 1)) {
             const int error = errno;
             releaseAll();
             errno = error;

@@ -53,6 +53,16 @@ bool LockBytes(int descriptor, uint64_t offset, uint64_t length)
     return true;
 }
 
+bool LockBytesShared(int descriptor, uint64_t offset, uint64_t length)
+{
+    if (!SetRange(descriptor, F_RDLCK, offset, length)) {
+        if (errno == EACCES)
+            errno = EAGAIN;
+        return false;
+    }
+    return true;
+}
+
 bool UnlockBytes(int descriptor, uint64_t offset, uint64_t length)
 {
     return SetRange(descriptor, F_UNLCK, offset, length);

@@ -18,6 +18,10 @@
 // file holds a conflicting lock (errno EAGAIN) or the call fails (errno says why).
 // Locking a range this open file already holds succeeds again.
 bool LockBytes(int descriptor, uint64_t offset, uint64_t length);
+// Tries once to take a shared lock on the range, whatever the descriptor's access (it must be
+// open for reading): shared locks of several open files stand together and keep out every
+// exclusive lock. False as for LockBytes.
+bool LockBytesShared(int descriptor, uint64_t offset, uint64_t length);
 // Releases the range. Unlocking bytes that are not locked succeeds.
 bool UnlockBytes(int descriptor, uint64_t offset, uint64_t length);
 

@@ -912,6 +912,26 @@ void SetName(TXbDBFNTX& table, int recNo, const std::string& name)
     table.Post();
 }
 
+// A table of `count` names with its index (rebuilt by the engine when asked), and this user's
+// shared open of it, walked once in key order so that its pages are cached.
+struct TSharedNames {
+    explicit TSharedNames(int count, bool rebuild = false) : names(ManyNames(count))
+    {
+        WriteNamesTable(tablePath, names);
+        WriteNamesIndex(indexPath, tablePath);
+        if (rebuild)
+            OpenIndexed(tablePath, indexPath, kExclusive)->index->Reindex(true);
+        indexed = OpenIndexed(tablePath, indexPath, kShared);
+        EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
+    }
+
+    TScratchFolder folder;
+    const std::string tablePath = folder.File("names.dbf");
+    const std::string indexPath = folder.File("names.ntx");
+    std::vector<std::string> names;
+    std::unique_ptr<TIndexedTable> indexed;
+};
+
 }  // namespace
 
 // Share modes hold between programs: nobody writes beside a deny-write opener, and nobody
@@ -960,13 +980,10 @@ TEST(NtxSharedUsers, ShareModesHoldBetweenPrograms)
 // its record numbers and its index.
 TEST(NtxSharedUsers, APackOfASharedTableIsRefusedAndChangesNothing)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, ManyNames(200));
-    WriteNamesIndex(indexPath, tablePath);
-    auto indexed = OpenIndexed(tablePath, indexPath, kShared);
-    EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
+    TSharedNames shared(200);
+    const std::string& tablePath = shared.tablePath;
+    const std::string& indexPath = shared.indexPath;
+    TIndexedTable* indexed = shared.indexed.get();
 
     const std::string outcome = InChild([&] {
         auto other = OpenIndexed(tablePath, indexPath, kShared);
@@ -997,13 +1014,10 @@ TEST(NtxSharedUsers, APackOfASharedTableIsRefusedAndChangesNothing)
 // index every later open reads.
 TEST(NtxSharedUsers, AReindexByAnotherUserReachesEveryUser)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, ManyNames(300));
-    WriteNamesIndex(indexPath, tablePath);
-    auto indexed = OpenIndexed(tablePath, indexPath, kShared);
-    EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
+    TSharedNames shared(300);
+    const std::string& tablePath = shared.tablePath;
+    const std::string& indexPath = shared.indexPath;
+    TIndexedTable* indexed = shared.indexed.get();
 
     const std::string outcome = InChild([&] {
         auto other = OpenIndexed(tablePath, indexPath, kShared);
@@ -1017,7 +1031,7 @@ TEST(NtxSharedUsers, AReindexByAnotherUserReachesEveryUser)
     EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
     AppendName(*indexed->table, "MMIDDLE", 2);
     EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
-    indexed.reset();
+    shared.indexed.reset();
     ExpectFreshIndexHolds(indexPath, tablePath, 302);
 }
 
@@ -1026,17 +1040,12 @@ TEST(NtxSharedUsers, AReindexByAnotherUserReachesEveryUser)
 // the test sets the version back as those changes would. The change count still tells.
 TEST(NtxSharedUsers, AChangeIsSeenWhenTheVersionHasComeBack)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    const std::vector<std::string> names = ManyNames(40);
-    WriteNamesTable(tablePath, names);
-    WriteNamesIndex(indexPath, tablePath);
     // Rebuilt by the engine, the 40 keys stand in one page that every edit keeps.
-    OpenIndexed(tablePath, indexPath, kExclusive)->index->Reindex(true);
-    const std::string newName = names[6] + "Z";
-    auto indexed = OpenIndexed(tablePath, indexPath, kShared);
-    EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
+    TSharedNames shared(40, true);
+    const std::string& tablePath = shared.tablePath;
+    const std::string& indexPath = shared.indexPath;
+    TIndexedTable* indexed = shared.indexed.get();
+    const std::string newName = shared.names[6] + "Z";
     const std::vector<uint8_t> seen = ReadWholeFile(indexPath);
 
     const std::string outcome = InChild([&] {
