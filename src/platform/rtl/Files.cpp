@@ -4,6 +4,7 @@
 #include "platform/rtl/TempFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -61,21 +62,81 @@ bool CloseChecked(int descriptor)
     return ::close(descriptor) == 0 || errno == EINTR;
 }
 
+// Writes everything `source` reads into the file `fileName` (opened for writing with the extra
+// `openFlags`) and gives it the mode and times of `status`. A file this call made and could not
+// write whole is removed again.
+bool WriteCopy(int source, const std::string& fileName, int openFlags, const struct stat& status)
+{
+    int target = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | openFlags, 0600);
+    if (target < 0)
+        return false;
+    bool ok = true;
+    std::vector<char> buffer(1 << 16);
+    while (ok) {
+        ssize_t done = ::read(source, buffer.data(), buffer.size());
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            ok = done == 0;
+            break;
+        }
+        ok = WriteAll(target, buffer.data(), static_cast<std::size_t>(done));
+    }
+    if (ok) {
+        ::fchmod(target, status.st_mode & 07777);
+        struct timespec times[2] = {status.st_atim, status.st_mtim};
+        ::futimens(target, times);
+    }
+    if (!CloseChecked(target))
+        ok = false;
+    if (!ok && (openFlags & O_CREAT) != 0) {
+        ErrnoKeeper keep;
+        ::unlink(fileName.c_str());
+    }
+    return ok;
+}
+
 std::string FolderForTemporary(const std::string& fileName)
 {
     std::string folder = ExtractFilePath(fileName);
     return folder.empty() ? std::string("./") : folder;
 }
 
-// Renames without replacing an existing target, atomically where the file system can.
+// The errors a test makes the no-replace rename and hard links fail with (0: the real calls).
+std::atomic<int> refusedRenameError{0};
+std::atomic<int> refusedLinkError{0};
+
+int RenameNoReplaceCall(const std::string& from, const std::string& to)
+{
+    if (const int error = refusedRenameError.load(); error != 0) {
+        errno = error;
+        return -1;
+    }
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+}
+
+int LinkCall(const std::string& from, const std::string& to)
+{
+    if (const int error = refusedLinkError.load(); error != 0) {
+        errno = error;
+        return -1;
+    }
+    return ::link(from.c_str(), to.c_str());
+}
+
+// Renames without replacing an existing target, in one step: by the no-replace rename, else
+// by a hard link and removing the old name. EOPNOTSUPP when the file system offers neither.
 bool RenameNoReplace(const std::string& from, const std::string& to)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (RenameNoReplaceCall(from, to) == 0)
         return true;
-    if (errno != EINVAL && errno != ENOSYS)
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return false;
-    if (::link(from.c_str(), to.c_str()) != 0)
+    if (LinkCall(from, to) != 0) {
+        if (errno == EPERM)
+            errno = EOPNOTSUPP;
         return false;
+    }
     ::unlink(from.c_str());
     return true;
 }
@@ -309,6 +370,26 @@ bool DeleteFile(const std::string& fileName)
     return ::unlink(fileName.c_str()) == 0;
 }
 
+bool SameFileEntry(const std::string& first, const std::string& second)
+{
+    struct stat firstStatus {};
+    struct stat secondStatus {};
+    return ::lstat(first.c_str(), &firstStatus) == 0 && ::lstat(second.c_str(), &secondStatus) == 0 &&
+           firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
+}
+
+TRefusedNoReplace::TRefusedNoReplace(int renameError, int linkError)
+{
+    refusedRenameError = renameError;
+    refusedLinkError = linkError;
+}
+
+TRefusedNoReplace::~TRefusedNoReplace()
+{
+    refusedRenameError = 0;
+    refusedLinkError = 0;
+}
+
 bool RenameFile(const std::string& oldName, const std::string& newName, bool replaceExisting)
 {
     if (replaceExisting)
@@ -344,33 +425,29 @@ bool CopyFile(const std::string& existingName, const std::string& newName, bool 
         ::close(source);
         return false;
     }
-    int target = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = target >= 0;
-    std::vector<char> buffer(1 << 16);
-    while (ok) {
-        ssize_t done = ::read(source, buffer.data(), buffer.size());
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0) {
-            ok = done == 0;
-            break;
-        }
-        ok = WriteAll(target, buffer.data(), static_cast<std::size_t>(done));
-    }
-    if (ok) {
-        ::fchmod(target, sourceStatus.st_mode & 07777);
-        struct timespec times[2] = {sourceStatus.st_atim, sourceStatus.st_mtim};
-        ::futimens(target, times);
-    }
-    if (target >= 0 && !CloseChecked(target))
-        ok = false;
+    bool ok = WriteCopy(source, temporary, O_TRUNC, sourceStatus);
     {
         ErrnoKeeper keep;
         ::close(source);
     }
-    if (ok)
-        ok = failIfExists ? RenameNoReplace(temporary, newName)
-                          : ::rename(temporary.c_str(), newName.c_str()) == 0;
+    if (ok && !failIfExists) {
+        ok = ::rename(temporary.c_str(), newName.c_str()) == 0;
+    } else if (ok) {
+        ok = RenameNoReplace(temporary, newName);
+        if (!ok && errno == EOPNOTSUPP) {
+            // Made exclusively, so that nothing there is replaced; a target that could not be
+            // written whole is removed again.
+            const int copy = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+            ok = copy >= 0 && WriteCopy(copy, newName, O_CREAT | O_EXCL, sourceStatus);
+            if (copy >= 0) {
+                ErrnoKeeper keep;
+                ::close(copy);
+            }
+            ErrnoKeeper keep;
+            ::unlink(temporary.c_str());
+            return ok;
+        }
+    }
     if (!ok) {
         ErrnoKeeper keep;
         ::unlink(temporary.c_str());

@@ -53,14 +53,31 @@ bool ForceDirectories(const std::string& folder);
 // Creates one folder level.
 bool CreateDir(const std::string& folder);
 bool DeleteFile(const std::string& fileName);
-// Renames a file. Without `replaceExisting` an existing target makes it fail (EEXIST);
-// with it the target is replaced in one step.
+// True when both names are the same entry of the file system (one file under two names, or
+// hard links of it). A link is compared as an entry of its own, not as what it leads to.
+bool SameFileEntry(const std::string& first, const std::string& second);
+// Renames a file. Without `replaceExisting` an existing target makes it fail (EEXIST), in one
+// step by a rename that never replaces or a hard link; a file system that offers neither
+// (NFSv3, SMB, vfat) makes it fail with EOPNOTSUPP. With `replaceExisting` the target is
+// replaced in one step.
 bool RenameFile(const std::string& oldName, const std::string& newName,
                 bool replaceExisting = false);
 // Copies a file with its permissions and modification time. The copy is written into a
 // temporary file beside the target and renamed into place, so the target is never seen
-// half-written. With `failIfExists` an existing target makes it fail (EEXIST) and stays.
+// half-written. With `failIfExists` an existing target makes it fail (EEXIST) and stays; on a
+// file system that cannot rename without replacing (see RenameFile) the target is then made
+// exclusively and written, and removed again when writing it fails.
 bool CopyFile(const std::string& existingName, const std::string& newName, bool failIfExists);
+
+// For tests: while one lives, the file system seems to refuse the rename that never replaces
+// and hard links, as NFSv3, SMB and vfat mounts do. Those calls fail with the errors given.
+class TRefusedNoReplace {
+public:
+    TRefusedNoReplace(int renameError, int linkError);
+    ~TRefusedNoReplace();
+    TRefusedNoReplace(const TRefusedNoReplace&) = delete;
+    TRefusedNoReplace& operator=(const TRefusedNoReplace&) = delete;
+};
 // Size in bytes, or -1.
 int64_t FileSize(const std::string& fileName);
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -128,6 +130,61 @@ TEST(Files, CopyFileKeepsContentsModeAndHonoursFailIfExists)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         ++entries;
     EXPECT_EQ(entries, 2u);
+}
+
+// Where the file system has neither the rename that never replaces nor hard links (NFSv3, SMB,
+// vfat), a copy that must not replace makes its target exclusively and writes it.
+TEST(Files, CopyFileWithoutNoReplaceRenameOrHardLinksWritesAnExclusiveTarget)
+{
+    const struct {
+        int RenameError;
+        int LinkError;
+    } refusals[] = {{EINVAL, EPERM}, {ENOSYS, EOPNOTSUPP}, {EOPNOTSUPP, EPERM}};
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(std::to_string(refusal.RenameError) + ", " + std::to_string(refusal.LinkError));
+        TestFolder folder;
+        const std::string source = folder / "Tickets.dbf";
+        const std::string big(100000, 'x');
+        TestFolder::WriteFile(source, big);
+        chmod(source.c_str(), 0640);
+        struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        utimensat(AT_FDCWD, source.c_str(), times, 0);
+        const std::string target = folder / "backup.dbf";
+        const TRefusedNoReplace refused(refusal.RenameError, refusal.LinkError);
+
+        EXPECT_TRUE(CopyFile(source, target, true)) << std::strerror(errno);
+        EXPECT_EQ(TestFolder::ReadFile(target), big);
+        struct stat status {};
+        stat(target.c_str(), &status);
+        EXPECT_EQ(status.st_mode & 0777, 0640u);
+        EXPECT_EQ(status.st_mtim.tv_sec, 1000000000);
+        // An existing target still stays.
+        TestFolder::WriteFile(target, "older copy");
+        EXPECT_FALSE(CopyFile(source, target, true));
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(TestFolder::ReadFile(target), "older copy");
+        // A rename that must not replace cannot be made in one step there.
+        EXPECT_FALSE(RenameFile(source, folder / "moved.dbf"));
+        EXPECT_EQ(errno, EOPNOTSUPP);
+        EXPECT_TRUE(FileExists(source));
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"Tickets.dbf", "backup.dbf"})) << "no temporary file is left";
+    }
+}
+
+TEST(Files, SameFileEntryComparesALinkAsItself)
+{
+    TestFolder folder;
+    TestFolder::WriteFile(folder / "a.txt", "a");
+    ASSERT_EQ(link((folder / "a.txt").c_str(), (folder / "hard.txt").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt", (folder / "soft.txt").c_str()), 0);
+    EXPECT_TRUE(SameFileEntry(folder / "a.txt", folder / "./a.txt"));
+    EXPECT_TRUE(SameFileEntry(folder / "a.txt", folder / "hard.txt"));
+    EXPECT_FALSE(SameFileEntry(folder / "a.txt", folder / "soft.txt"));
+    EXPECT_TRUE(SameFileEntry(folder / "soft.txt", folder / "soft.txt"));
+    EXPECT_FALSE(SameFileEntry(folder / "a.txt", folder / "none.txt"));
 }
 
 TEST(Files, AtomicWriterChangesTheTargetOnlyAtCommit)
