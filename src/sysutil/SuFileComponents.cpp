@@ -6,6 +6,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/TempFiles.h"
 #include "platform/rtl/Trash.h"
 #include "platform/gui/GuiText.h"
 #include "sysutil/SuSysUtils.h"
@@ -128,20 +129,74 @@ bool IsLink(const std::string& path)
     return fs::is_symlink(fs::symlink_status(path, error));
 }
 
-// True when `path` lies inside the folder `folder` (links of the folders above both resolved).
-bool LiesInside(const std::string& path, const std::string& folder)
+// The absolute name of an entry with the links of the folders above it resolved; the entry
+// itself is not followed when it is a link.
+fs::path EntryPath(const std::string& name)
 {
     std::error_code error;
-    const fs::path inner = fs::weakly_canonical(ExcludeTrailingPathDelimiter(path), error);
-    if (error) {
-        return false;
+    const fs::path path = fs::absolute(ExcludeTrailingPathDelimiter(name), error);
+    const fs::path file = path.filename();
+    if (file.empty() || file == "." || file == "..") {
+        return fs::weakly_canonical(path, error);
     }
-    const fs::path outer = fs::weakly_canonical(ExcludeTrailingPathDelimiter(folder), error);
-    if (error) {
-        return false;
-    }
+    return fs::weakly_canonical(path.parent_path(), error) / file;
+}
+
+// True when the entry `path` lies inside the folder `folder`.
+bool LiesInside(const std::string& path, const std::string& folder)
+{
+    const fs::path inner = EntryPath(path);
+    const fs::path outer = EntryPath(folder);
     const auto [outerEnd, innerAt] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
     return outerEnd == outer.end() && innerAt != inner.end();
+}
+
+// What an entry is, in words: a link is taken as itself.
+std::string KindOf(const std::string& path)
+{
+    return IsFolder(path) ? "folder" : IsLink(path) ? "link" : "file";
+}
+
+std::string MissingText(const std::string& path)
+{
+    return "Cannot find \"" + path + "\": " + SystemText(ENOENT);
+}
+
+// Copies the link `source` itself to `destination`. What stands there (a file or a link) is
+// replaced in one step: the copy is made beside it and renamed over it.
+std::error_code CopyLink(const std::string& source, const std::string& destination, bool replacing)
+{
+    std::error_code error;
+    if (!replacing) {
+        fs::copy_symlink(source, destination, error);
+        return error;
+    }
+    const fs::path leadsTo = fs::read_symlink(source, error);
+    if (error) {
+        return error;
+    }
+    const std::string folder = ExtractFilePath(destination);
+    std::string temporary;
+    for (int attempt = 0; temporary.empty(); ++attempt) {
+        // A free name (made as a file), taken by the link; another one when it was taken meanwhile.
+        const std::string name = GetTempFileName(folder.empty() ? "./" : folder, "lnk");
+        if (name.empty()) {
+            return std::error_code(errno, std::generic_category());
+        }
+        fs::remove(name, error);
+        fs::create_symlink(leadsTo, name, error);
+        if (!error) {
+            temporary = name;
+        } else if (error != std::errc::file_exists || attempt == 10) {
+            return error;
+        }
+    }
+    if (std::rename(temporary.c_str(), destination.c_str()) != 0) {
+        error = std::error_code(errno, std::generic_category());
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    }
+    return error;
 }
 
 }  // namespace
@@ -219,7 +274,7 @@ constexpr const char* kCancelledText = "The operation was cancelled by the user.
 bool TSuFileOperation::Report(const std::string& text)
 {
     if (!options_.Contains(TSuFileOperationFlag::fofNoErrorUI)) {
-        ShowMessageBox(ErrorCaption(operation_), text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        ShowMessageBox(ErrorCaption(operation_), text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, OwnerWindow());
     }
     bool handled = false;
     if (OnError) {
@@ -286,6 +341,7 @@ bool TSuFileOperation::Execute()
     }
     if (!options_.Contains(TSuFileOperationFlag::fofSilent)) {
         progress_ = std::make_unique<TSuFileProgressForm>(nullptr);
+        progress_->SetPopupParent(OwnerWindow());
         progress_->Start(progressTitle_.empty() ? ProgressVerb(operation_) : progressTitle_, static_cast<int>(jobs.size()));
         progress_->Show();
     }
@@ -302,11 +358,7 @@ bool TSuFileOperation::Execute()
                 Application->ProcessMessages();  // paint the window before the work goes on
             }
         }
-        if (job.Missing) {
-            success = Report("Cannot find \"" + job.Source + "\": " + SystemText(ENOENT)) && success;
-        } else {
-            success = ProcessOne(job.Source, job.Target, job.TargetIsFolder) && success;
-        }
+        success = ProcessOne(job.Source, job.Target, job.TargetIsFolder) && success;
         GoesOn();  // a press of Cancel ends the run here, once this item is done
     }
     progress_.reset();
@@ -314,6 +366,12 @@ bool TSuFileOperation::Execute()
         return ReportCancelled();
     }
     return success;
+}
+
+TCustomForm* TSuFileOperation::OwnerWindow() const
+{
+    const auto* control = dynamic_cast<const TWinControl*>(Owner());
+    return control != nullptr ? control->ParentForm() : nullptr;
 }
 
 bool TSuFileOperation::ReportCancelled()
@@ -354,7 +412,7 @@ bool TSuFileOperation::ConfirmDelete(const std::vector<std::string>& items)
     }
     // What cannot be undone is asked as a warning.
     return ShowMessageBox(caption, text, toTrash ? TMsgDlgType::mtConfirmation : TMsgDlgType::mtWarning,
-                          {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == TModalResult::mrYes;
+                          {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, OwnerWindow()) == TModalResult::mrYes;
 }
 
 bool TSuFileOperation::MakeFolder(const std::string& folder, const std::string& source)
@@ -366,7 +424,7 @@ bool TSuFileOperation::MakeFolder(const std::string& folder, const std::string& 
         const TModalResult answer = ShowMessageBox(
             "Create Folder",
             "The folder \"" + ExcludeTrailingPathDelimiter(folder) + "\" does not exist.\n\nDo you want to create it?",
-            TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo});
+            TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, OwnerWindow());
         if (answer != TModalResult::mrYes) {
             cancelled_ = true;
             return false;
@@ -386,7 +444,8 @@ bool TSuFileOperation::MayReplace(const std::string& destination, const std::str
     const TModalResult answer = ShowMessageBox(
         "Replace File",
         "\"" + destination + "\" already exists.\n\nDo you want to replace it with \"" + source + "\"?",
-        TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
+        TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel},
+        OwnerWindow());
     switch (answer) {
     case TModalResult::mrYesToAll: replaceAll_ = true; return true;
     case TModalResult::mrYes: return true;
@@ -397,6 +456,10 @@ bool TSuFileOperation::MayReplace(const std::string& destination, const std::str
 
 bool TSuFileOperation::ProcessOne(const std::string& source, const std::string& target, bool targetIsFolder)
 {
+    if (!Exists(source)) {
+        // Named by nothing, or gone since the list was made (an item listed twice, say).
+        return Report(MissingText(source));
+    }
     std::error_code error;
     if (operation_ == TSuFileOperationType::fotDelete) {
         if (options_.Contains(TSuFileOperationFlag::fofAllowUndo)) {
@@ -420,53 +483,66 @@ bool TSuFileOperation::ProcessOne(const std::string& source, const std::string& 
     } else if (const std::string folder = ExtractFilePath(destination); !folder.empty() && !MakeFolder(folder, source)) {
         return false;
     }
-    const bool sameFile = ExpandFileName(destination) == ExpandFileName(source) || fs::equivalent(source, destination, error);
-    if (sameFile && operation_ != TSuFileOperationType::fotCopy) {
+    // A link at the destination is an entry of its own, as for the system's rename: a move onto
+    // the source's own entry has nothing to do, a link to the source is replaced.
+    const bool sameEntry = ExpandFileName(destination) == ExpandFileName(source) || SameFileEntry(source, destination);
+    if (sameEntry && operation_ != TSuFileOperationType::fotCopy) {
         return true;
     }
-    const char* verb = operation_ == TSuFileOperationType::fotCopy   ? "copy"
-                       : operation_ == TSuFileOperationType::fotMove ? "move"
-                                                                     : "rename";
-    if (!sameFile && IsFolder(source) && LiesInside(destination, source)) {
+    // A copy reads the file that a link given as the source leads to; a moved link would stand
+    // in the place of the file it leads to.
+    const bool overItself = sameEntry || (!IsLink(destination) && fs::equivalent(source, destination, error));
+    if (!overItself && IsFolder(source) && LiesInside(destination, source)) {
         // It would go on copying what it has just copied.
-        return Report(std::string("Cannot ") + verb + " \"" + source + "\" into a folder inside it");
+        return Report(std::string("Cannot ") + Verb() + " \"" + source + "\" into a folder inside it");
     }
-    bool replacing = false;
-    if (Exists(destination)) {
-        if (options_.Contains(TSuFileOperationFlag::fofRenameCollision)) {
-            destination = CollisionName(destination);
-        } else if (sameFile) {
-            // Replacing a file by a copy of itself would first remove the only copy.
-            return Report(std::string("Cannot ") + verb + " \"" + source + "\" over itself");
-        } else if (IsFolder(source) && IsFolder(destination)) {
-            return Merge(source, destination);
-        } else if (!MayReplace(destination, source)) {
-            return true;  // left as it is, as the user said
-        } else {
-            replacing = true;
-        }
+    if (!Exists(destination)) {
+        return Transfer(source, destination, false, false);
     }
-    return Transfer(source, destination, replacing, false);
+    if (options_.Contains(TSuFileOperationFlag::fofRenameCollision)) {
+        return Transfer(source, CollisionName(destination), false, false);
+    }
+    if (overItself) {
+        // Replacing a file by a copy of itself would first remove the only copy.
+        return Report(std::string("Cannot ") + Verb() + " \"" + source + "\" over itself");
+    }
+    if (LiesInside(source, destination)) {
+        return Report(std::string("Cannot ") + Verb() + " \"" + source + "\" onto \"" + destination +
+                      "\", the folder that holds it");
+    }
+    return Replace(source, destination, false);
+}
+
+const char* TSuFileOperation::Verb() const
+{
+    return operation_ == TSuFileOperationType::fotCopy ? "copy" : operation_ == TSuFileOperationType::fotMove ? "move" : "rename";
+}
+
+bool TSuFileOperation::Replace(const std::string& source, const std::string& destination, bool keepLinks)
+{
+    const bool folder = IsFolder(source);
+    if (folder != IsFolder(destination)) {
+        return Report("Cannot replace the " + KindOf(destination) + " \"" + destination + "\" with the " + KindOf(source) +
+                      " \"" + source + "\"");
+    }
+    if (folder) {
+        return Merge(source, destination);
+    }
+    if (!MayReplace(destination, source)) {
+        return true;  // left as it is, as the user said
+    }
+    return Transfer(source, destination, true, keepLinks);
 }
 
 bool TSuFileOperation::Transfer(const std::string& source, const std::string& destination, bool replacing, bool keepLinks)
 {
-    const char* verb = operation_ == TSuFileOperationType::fotCopy   ? "copy"
-                       : operation_ == TSuFileOperationType::fotMove ? "move"
-                                                                     : "rename";
     auto failed = [&](const std::string& reason) {
-        return Report(std::string("Cannot ") + verb + " \"" + source + "\" to \"" + destination + "\": " + reason);
+        return Report(std::string("Cannot ") + Verb() + " \"" + source + "\" to \"" + destination + "\": " + reason);
     };
     const bool folder = IsFolder(source);
     const bool link = IsLink(source) && (keepLinks || DirectoryExists(source));
-    std::error_code error;
-    // A file replaces a file in one step below; anything else is removed first.
-    if (replacing && (folder || link || IsFolder(destination))) {
-        fs::remove_all(destination, error);
-        if (error) {
-            return Report("Cannot replace \"" + destination + "\": " + error.message());
-        }
-    }
+    // What is replaced is a file or a link, never a folder: the new item takes its place in one
+    // step, so it goes only once the new one stands there.
     if (operation_ != TSuFileOperationType::fotCopy) {
         if (std::rename(source.c_str(), destination.c_str()) == 0) {
             return true;
@@ -476,6 +552,7 @@ bool TSuFileOperation::Transfer(const std::string& source, const std::string& de
         }
     }
     // A copy, or a move to another file system: copied, then the source removed.
+    std::error_code error;
     if (folder) {
         // One file at a time, so that Cancel is taken between files and a move leaves every
         // file whole on one side.
@@ -483,7 +560,7 @@ bool TSuFileOperation::Transfer(const std::string& source, const std::string& de
         return error ? failed(error.message()) : Merge(source, destination);
     }
     if (link) {
-        fs::copy_symlink(source, destination, error);
+        error = CopyLink(source, destination, replacing);
     } else if (!CopyFile(source, destination, !replacing)) {
         error = std::error_code(errno, std::generic_category());
     }
@@ -508,13 +585,7 @@ bool TSuFileOperation::Merge(const std::string& source, const std::string& desti
     for (const std::string& name : names) {
         const std::string from = IncludeTrailingPathDelimiter(source) + name;
         const std::string to = IncludeTrailingPathDelimiter(destination) + name;
-        if (!Exists(to)) {
-            success = Transfer(from, to, false, true) && success;
-        } else if (IsFolder(from) && IsFolder(to)) {
-            success = Merge(from, to) && success;
-        } else if (MayReplace(to, from)) {
-            success = Transfer(from, to, true, true) && success;
-        }
+        success = (Exists(to) ? Replace(from, to, true) : Transfer(from, to, false, true)) && success;
         if (!GoesOn()) {
             return false;
         }

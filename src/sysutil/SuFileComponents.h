@@ -13,13 +13,18 @@
 // folder that meets a folder of the same name is merged into it instead: its files go into
 // the existing folder (into its subfolders likewise), each file of the same name replaced as
 // just said, and the files only the target holds stay; a moved folder is gone afterwards,
-// but for the files whose targets the user kept. A destination folder that does not exist is
-// made after asking (Yes makes it, No ends the operation) unless fofNoConfirmMkDir or
-// fofNoConfirmation says to make it at once. A delete asks first (Yes deletes, No ends the
-// operation) unless fofNoConfirmation says not to. Every failure is shown in an error box
-// (not with fofNoErrorUI) and goes to OnError, with the system's own words for it; an
-// operation the user ended goes to OnError as cancelled. A file is never copied over itself,
-// nor a folder into a folder inside it.
+// but for the files whose targets the user kept. A file and a folder never replace each other,
+// nor does an item replace the folder that holds it: such an item is an error, both stay as
+// they were and the others go on. What is replaced goes only once the new item stands in its
+// place. A link at the destination is an entry of its own: it is replaced, not what it leads
+// to. A source that has gone since the run began is an error. A destination folder that does
+// not exist is made after asking (Yes makes it, No ends the operation) unless
+// fofNoConfirmMkDir or fofNoConfirmation says to make it at once. A delete asks first (Yes
+// deletes, No ends the operation) unless fofNoConfirmation says not to. Every failure is shown
+// in an error box (not with fofNoErrorUI) and goes to OnError, with the system's own words for
+// it; an operation the user ended goes to OnError as cancelled. A file is never copied over
+// itself, nor a folder into a folder inside it. When the owner is a window control, the
+// progress window and every box belong to its window.
 //
 // A file association is a file type of the desktop (shared-mime-info, in the user's data
 // folder) named "application/x-" + ExtDescription, and a handler desktop entry that opens it
@@ -81,9 +86,14 @@ private:
     // Shows the error in a box (unless fofNoErrorUI) and hands it to OnError; false.
     bool Report(const std::string& text);
     bool ProcessOne(const std::string& source, const std::string& target, bool targetIsFolder);
-    // Puts `source` at `destination`, which does not exist or (`replacing`) is replaced; a
-    // folder that has to be copied goes one file at a time. Links inside folders
-    // (`keepLinks`) are copied as links; a link given itself only when it leads to a folder.
+    // Puts `source` where `destination` stands: a folder is merged into the folder, a file or
+    // link replaces the file or link as the options or the user say. A file and a folder never
+    // replace each other: that is an error, and both stay.
+    bool Replace(const std::string& source, const std::string& destination, bool keepLinks);
+    // Puts `source` at `destination`, which does not exist or (`replacing`) is a file or link
+    // that the new item replaces in one step; a folder that has to be copied goes one file at
+    // a time. Links inside folders (`keepLinks`) are copied as links; a link given itself only
+    // when it leads to a folder.
     bool Transfer(const std::string& source, const std::string& destination, bool replacing, bool keepLinks);
     // Puts what the folder `source` holds into the existing folder `destination`; a move then
     // removes `source` when nothing is left in it.
@@ -102,6 +112,11 @@ private:
     // user's answer (No skips it, Cancel ends the operation).
     bool MayReplace(const std::string& destination, const std::string& source);
     bool Asks(TSuFileOperationFlag withoutAsking) const;
+    // "copy", "move" or "rename".
+    const char* Verb() const;
+    // The window the progress window and the boxes belong to: the owner's window when the
+    // owner is a window control, else none.
+    TCustomForm* OwnerWindow() const;
 
     std::unique_ptr<TSuFileProgressForm> progress_;
     bool replaceAll_ = false;  // the user answered Yes to All

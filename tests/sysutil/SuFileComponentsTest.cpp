@@ -7,6 +7,7 @@
 #include "TextFit.h"
 
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/ProgressBar.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Files.h"
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -447,6 +449,233 @@ TEST_F(FileOperationTest, AFolderIsMergedIntoAFolderOfTheSameName)
     }
 }
 
+// Every entry under the folder, links not followed: "name=contents" for a file, "name->target"
+// for a link, "name/" for an empty folder; sorted.
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().lexically_relative(folder).string();
+        if (it->is_symlink()) {
+            entries.push_back(name + "->" + std::filesystem::read_symlink(it->path()).string());
+        } else if (it->is_directory()) {
+            if (std::filesystem::is_empty(it->path())) {
+                entries.push_back(name + "/");
+            }
+        } else {
+            entries.push_back(name + "=" + ReadFileContents(it->path().string()));
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// Makes the entries Entries lists.
+void MakeEntries(const std::string& folder, const std::vector<std::string>& entries)
+{
+    for (const std::string& entry : entries) {
+        const auto link = entry.find("->");
+        const auto equals = entry.find('=');
+        const std::string name = entry.substr(0, std::min(link, equals));
+        ASSERT_TRUE(ForceDirectories(ExtractFilePath(folder + name)));
+        if (link != std::string::npos) {
+            std::filesystem::create_symlink(entry.substr(link + 2), folder + name);
+        } else if (equals != std::string::npos) {
+            ASSERT_TRUE(WriteFileAtomically(folder + name, entry.substr(equals + 1)));
+        } else {
+            ASSERT_TRUE(ForceDirectories(folder + name));
+        }
+    }
+}
+
+// What stands at a destination goes only when the new item stands in its place: a file never
+// replaces a folder nor a folder a file (at the top and in a merge), an item never replaces
+// the folder that holds it, a source that has gone is an error of its own, and a link at the
+// destination is an entry of its own. Every case works in the folder "w" ("s" the sources, "t"
+// the targets); an empty `After` means that everything is as it was set up.
+TEST_F(FileOperationTest, ReplacingNeverLosesWhatStands)
+{
+    const auto P = [this](const std::string& name) { return Path("w/" + name); };
+    const auto clash = [&](const char* kind, const std::string& to, const char* sourceKind, const std::string& from) {
+        return std::string("Cannot replace the ") + kind + " \"" + P(to) + "\" with the " + sourceKind + " \"" + P(from) + "\"";
+    };
+    const auto holds = [&](const char* verb, const std::string& from, const std::string& to) {
+        return std::string("Cannot ") + verb + " \"" + P(from) + "\" onto \"" + P(to) + "\", the folder that holds it";
+    };
+    const auto replace = [&](const std::string& to, const std::string& from) {
+        return "\"" + P(to) + "\" already exists.\n\nDo you want to replace it with \"" + P(from) + "\"?";
+    };
+    const TSuFileOperationFlags unasked{TSuFileOperationFlag::fofNoConfirmation, TSuFileOperationFlag::fofNoErrorUI};
+    const TSuFileOperationFlags asked{TSuFileOperationFlag::fofFilesOnly};
+    constexpr auto copy = TSuFileOperationType::fotCopy;
+    constexpr auto move = TSuFileOperationType::fotMove;
+    const std::vector<std::string> docs{"s/docs/a.txt=new a", "s/docs/b.txt=new b", "s/docs/sub/c.txt=new c",
+                                        "t/docs/a.txt/keep.txt=mine", "t/docs/sub=old sub", "t/docs/x.txt=mine too"};
+    const struct {
+        const char* Name;
+        std::vector<std::string> Setup;
+        TSuFileOperationType Operation;
+        TSuFileOperationFlags Options;
+        std::vector<std::string> Items;
+        std::string Dest;
+        std::vector<TModalResult> Answers;
+        std::vector<std::string> Questions;
+        bool Result;
+        std::vector<std::string> Errors;
+        std::vector<std::string> After;
+    } cases[] = {
+        {"a file copied onto a folder", {"s/a.txt=new", "t/a.txt/keep.txt=mine", "s/b.txt=b"}, copy, unasked,
+         {"s/a.txt", "s/b.txt"}, "t", {}, {}, false, {clash("folder", "t/a.txt", "file", "s/a.txt")},
+         {"s/a.txt=new", "s/b.txt=b", "t/a.txt/keep.txt=mine", "t/b.txt=b"}},
+        {"a file moved onto a folder, asked", {"s/a.txt=new", "t/a.txt/keep.txt=mine"}, move, asked, {"s/a.txt"}, "t",
+         {}, {}, false, {clash("folder", "t/a.txt", "file", "s/a.txt")}, {}},
+        {"a folder copied onto a file", {"s/d1/a.txt=new", "t/d1=mine"}, copy, unasked, {"s/d1"}, "t", {}, {}, false,
+         {clash("file", "t/d1", "folder", "s/d1")}, {}},
+        {"a folder moved onto a file, asked", {"s/d1/a.txt=new", "t/d1=mine"}, move, asked, {"s/d1"}, "t", {}, {}, false,
+         {clash("file", "t/d1", "folder", "s/d1")}, {}},
+        {"a copy merging files and folders", docs, copy, unasked, {"s/docs"}, "t", {}, {}, false,
+         {clash("folder", "t/docs/a.txt", "file", "s/docs/a.txt"), clash("file", "t/docs/sub", "folder", "s/docs/sub")},
+         {"s/docs/a.txt=new a", "s/docs/b.txt=new b", "s/docs/sub/c.txt=new c", "t/docs/a.txt/keep.txt=mine",
+          "t/docs/b.txt=new b", "t/docs/sub=old sub", "t/docs/x.txt=mine too"}},
+        {"a move merging files and folders, asked", docs, move, asked, {"s/docs"}, "t", {}, {}, false,
+         {clash("folder", "t/docs/a.txt", "file", "s/docs/a.txt"), clash("file", "t/docs/sub", "folder", "s/docs/sub")},
+         {"s/docs/a.txt=new a", "s/docs/sub/c.txt=new c", "t/docs/a.txt/keep.txt=mine", "t/docs/b.txt=new b",
+          "t/docs/sub=old sub", "t/docs/x.txt=mine too"}},
+        {"a folder listed twice, moved", {"s/d1/a.txt=a"}, move, unasked, {"s/d1", "s/d1"}, "t", {}, {}, false,
+         {"Cannot find \"" + P("s/d1") + "\": No such file or directory"}, {"s/", "t/d1/a.txt=a"}},
+        {"a folder listed twice, moved, asked", {"s/d1/a.txt=a", "t/"}, move, asked, {"s/d1", "s/d1"}, "t", {}, {}, false,
+         {"Cannot find \"" + P("s/d1") + "\": No such file or directory"}, {"s/", "t/d1/a.txt=a"}},
+        {"a looping link copied onto a folder", {"s/loop->loop", "t/loop/keep.txt=mine"}, copy, unasked, {"s/loop"}, "t",
+         {}, {}, false, {clash("folder", "t/loop", "link", "s/loop")}, {}},
+        {"a folder link merged onto a folder", {"s/docs/up->.", "t/docs/up/keep.txt=mine"}, copy, unasked, {"s/docs"},
+         "t", {}, {}, false, {clash("folder", "t/docs/up", "link", "s/docs/up")}, {}},
+        {"a file copied into its folder's parent", {"s/d1/d1=mine"}, copy, unasked, {"s/d1/d1"}, "s", {}, {}, false,
+         {holds("copy", "s/d1/d1", "s/d1")}, {}},
+        {"a file moved into its folder's parent, asked", {"s/d1/d1=mine"}, move, asked, {"s/d1/d1"}, "s", {}, {}, false,
+         {holds("move", "s/d1/d1", "s/d1")}, {}},
+        {"a folder moved into its folder's parent", {"s/d1/d1/a.txt=mine", "s/d1/b.txt=b"}, move, unasked, {"s/d1/d1"},
+         "s", {}, {}, false, {holds("move", "s/d1/d1", "s/d1")}, {}},
+        {"a move onto a link to the source", {"s/a.txt=new", "t/a.txt->../s/a.txt"}, move, unasked, {"s/a.txt"}, "t",
+         {}, {}, true, {}, {"s/", "t/a.txt=new"}},
+        {"a move onto a link to the source, asked", {"s/a.txt=new", "t/a.txt->../s/a.txt"}, move, asked, {"s/a.txt"},
+         "t", {TModalResult::mrYes}, {replace("t/a.txt", "s/a.txt")}, true, {}, {"s/", "t/a.txt=new"}},
+        {"a copy onto a link to the source", {"s/a.txt=new", "t/a.txt->../s/a.txt"}, copy, unasked, {"s/a.txt"}, "t",
+         {}, {}, true, {}, {"s/a.txt=new", "t/a.txt=new"}},
+        {"a link moved onto the file it leads to", {"s/a.txt->../t/a.txt", "t/a.txt=mine"}, move, unasked, {"s/a.txt"},
+         "t", {}, {}, false, {"Cannot move \"" + P("s/a.txt") + "\" over itself"}, {}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        std::filesystem::remove_all(Path("w"));
+        MakeEntries(Path("w/"), test.Setup);
+        std::vector<std::string> setUp = test.Setup;
+        std::sort(setUp.begin(), setUp.end());
+        ASSERT_EQ(Entries(Path("w")), setUp);
+        operation_.SetOperation(test.Operation);
+        operation_.SetOptions(test.Options);
+        operation_.FileList().Clear();
+        for (const std::string& item : test.Items) {
+            operation_.FileList().Add(P(item));
+        }
+        operation_.SetDestFolder(P(test.Dest));
+        errors_.clear();
+        script_.ClearRecords();
+        for (const TModalResult answer : test.Answers) {
+            script_.Answer(answer);
+        }
+        EXPECT_EQ(operation_.Execute(), test.Result);
+        std::vector<std::string> questions;
+        std::vector<std::string> boxes;
+        for (const TDialogRecord& record : script_.Records()) {
+            (record.Type == TMsgDlgType::mtError ? boxes : questions).push_back(record.Text);
+        }
+        EXPECT_EQ(questions, test.Questions);
+        EXPECT_EQ(script_.Pending(), 0u);
+        EXPECT_EQ(errors_, test.Errors);
+        EXPECT_EQ(boxes, test.Options.Contains(TSuFileOperationFlag::fofNoErrorUI) ? std::vector<std::string>{} : test.Errors);
+        EXPECT_EQ(Entries(Path("w")), test.After.empty() ? setUp : test.After);
+    }
+}
+
+// On a file system without the rename that never replaces and without hard links, a folder is
+// copied (and merged) file by file all the same.
+TEST_F(FileOperationTest, CopiesWhereTheFileSystemCannotRenameWithoutReplacing)
+{
+    const TRefusedNoReplace refused(EINVAL, EPERM);
+    ASSERT_TRUE(ForceDirectories(Path("out/src")));
+    ASSERT_TRUE(WriteFileAtomically(Path("out/src/a.txt"), "old a"));
+    ASSERT_TRUE(WriteFileAtomically(Path("out/src/keep.txt"), "keep"));
+    operation_.SetOptions({TSuFileOperationFlag::fofNoConfirmation, TSuFileOperationFlag::fofNoErrorUI});
+    operation_.FileList().Add(Path("src"));
+    for (const char* folder : {"new", "out"}) {
+        SCOPED_TRACE(folder);
+        operation_.SetDestFolder(Path(folder));
+        EXPECT_TRUE(operation_.Execute());
+        EXPECT_EQ(errors_, std::vector<std::string>{});
+    }
+    EXPECT_EQ(Entries(Path("new")), (std::vector<std::string>{"src/a.txt=src/a.txt", "src/b.txt=src/b.txt",
+                                                               "src/c.log=src/c.log", "src/sub/d.txt=src/sub/d.txt"}));
+    EXPECT_EQ(Entries(Path("out")), (std::vector<std::string>{"src/a.txt=src/a.txt", "src/b.txt=src/b.txt", "src/c.log=src/c.log",
+                                                               "src/keep.txt=keep", "src/sub/d.txt=src/sub/d.txt"}));
+}
+
+// The progress window and every box belong to the owner's window when the owner is a control
+// on a window; otherwise the boxes go to the active window.
+TEST_F(FileOperationTest, ItsWindowsBelongToTheOwnersWindow)
+{
+    TEnvironmentValue data("XDG_DATA_HOME", Path("data"));
+    TForm form(nullptr);
+    TPanel panel(&form);
+    panel.SetParent(&form);
+    form.Show();
+    TComponent plain(nullptr);
+    for (TComponent* owner : {static_cast<TComponent*>(&panel), static_cast<TComponent*>(&form), &plain}) {
+        SCOPED_TRACE(owner->ClassName());
+        TCustomForm* const window = owner == &plain ? nullptr : &form;
+        TSuFileOperation operation(owner);
+        bool progressSeen = false;
+        operation.OnError = [&](TObject*, const std::string&, bool&) {
+            const TSuFileProgressForm* progress = operation.ProgressForm();
+            if (progress == nullptr || progressSeen) {
+                return;
+            }
+            progressSeen = true;
+            EXPECT_EQ(progress->PopupParent(), window);
+            const QWindow* transient = progress->Widget()->windowHandle()->transientParent();
+            EXPECT_EQ(transient, window != nullptr ? form.Widget()->windowHandle() : nullptr);
+        };
+        std::filesystem::remove_all(Path("out"));
+        ASSERT_TRUE(ForceDirectories(Path("out")));
+        ASSERT_TRUE(WriteFileAtomically(Path("out/a.txt"), "old"));
+        script_.ClearRecords();
+        // The folder question, a replace question and an error box.
+        operation.SetOptions({TSuFileOperationFlag::fofFilesOnly});
+        operation.FileList().Add(Path("src/a.txt"));
+        operation.FileList().Add(Path("src/none.txt"));
+        operation.SetDestFolder(Path("out"));
+        script_.Answer(TModalResult::mrNo);
+        EXPECT_FALSE(operation.Execute());
+        operation.SetDestFolder(Path("elsewhere"));
+        script_.Answer(TModalResult::mrNo);
+        EXPECT_FALSE(operation.Execute());
+        // The delete question.
+        operation.SetOperation(TSuFileOperationType::fotDelete);
+        operation.FileList().Clear();
+        operation.FileList().Add(Path("out/a.txt"));
+        script_.Answer(TModalResult::mrNo);
+        EXPECT_FALSE(operation.Execute());
+        EXPECT_TRUE(progressSeen);
+        std::vector<std::string> captions;
+        for (const TDialogRecord& record : script_.Records()) {
+            captions.push_back(record.Caption);
+            EXPECT_EQ(record.Owner, window) << record.Caption;
+        }
+        EXPECT_EQ(captions, (std::vector<std::string>{"Replace File", "Error Copying", "Create Folder", "Delete File"}));
+    }
+}
+
 // A delete asks first (what goes to the trash, or what is deleted for good) unless the options
 // say not to; No deletes nothing.
 TEST_F(FileOperationTest, AsksBeforeDeleting)
@@ -480,9 +709,8 @@ TEST_F(FileOperationTest, AsksBeforeDeleting)
          TMsgDlgType::mtCustom, true, {"a.txt", "b.txt", "sub/d.txt"}},
     };
     operation_.SetOperation(TSuFileOperationType::fotDelete);
-    for (const bool closeWindow : {false, true})
     for (const auto& test : cases) {
-        SCOPED_TRACE(std::string(test.Name) + (closeWindow ? ", window closed" : ", Cancel pressed"));
+        SCOPED_TRACE(test.Name);
         std::filesystem::remove_all(Path("src"));
         for (const std::string& name : wholeSource) {
             ASSERT_TRUE(ForceDirectories(ExtractFilePath(Path("src/" + name))));

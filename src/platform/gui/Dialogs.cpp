@@ -168,7 +168,8 @@ TDialogAnswer TDialogScript::Take(const TDialogRecord& request, const TDialogAns
     return answer;
 }
 
-TModalResult ShowMessageBox(const std::string& caption, const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons)
+TModalResult ShowMessageBox(const std::string& caption, const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
+                            TCustomForm* owner)
 {
     const TMsgDlgButtons shown = buttons.empty() ? TMsgDlgButtons{TMsgDlgBtn::mbOK} : buttons;
     if (TDialogScript* script = TDialogScript::Current()) {
@@ -178,9 +179,10 @@ TModalResult ShowMessageBox(const std::string& caption, const std::string& text,
         request.Text = text;
         request.Type = type;
         request.Buttons = shown;
+        request.Owner = owner;
         return script->Take(request, TDialogAnswer{ButtonResult(shown.front()), {}, clBlack, 0}).Result;
     }
-    QMessageBox box(DialogParent());
+    QMessageBox box(owner != nullptr && owner->Widget() != nullptr ? owner->Widget()->window() : DialogParent());
     box.setWindowTitle(ToQString(caption));
     box.setText(ToQString(text));
     switch (type) {

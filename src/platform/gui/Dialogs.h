@@ -23,8 +23,10 @@ using TMsgDlgButtons = std::vector<TMsgDlgBtn>;
 TModalResult MessageDlg(const std::string& message, TMsgDlgType type, const TMsgDlgButtons& buttons, int helpContext = 0);
 // A box with the text and an OK button, captioned with the application title.
 void ShowMessage(const std::string& message);
-// The box behind TApplication::MessageBox and MessageDlg: caption, text, type and buttons.
-TModalResult ShowMessageBox(const std::string& caption, const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons);
+// The box behind TApplication::MessageBox and MessageDlg: caption, text, type and buttons. The
+// box belongs to the window of `owner` (it stays above it); without one, to the active window.
+TModalResult ShowMessageBox(const std::string& caption, const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
+                            TCustomForm* owner = nullptr);
 // Asks for one line of text; true (and `value` holds the text) when the user pressed OK,
 // false (and `value` as it was) on Cancel. Answered from a dialog script like the boxes: the
 // record holds the caption and the prompt, an OK answer's Text is the text typed.
@@ -41,6 +43,7 @@ struct TDialogRecord {
     TMsgDlgType Type = TMsgDlgType::mtCustom;
     TMsgDlgButtons Buttons;
     TModalResult Answer = TModalResult::mrNone;
+    TCustomForm* Owner = nullptr;  // the window a box was given to belong to
 };
 
 // An answer in the queue: the button (mrOk/mrYes/... ; mrCancel cancels a dialog), and for
