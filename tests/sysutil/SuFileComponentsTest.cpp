@@ -65,6 +65,33 @@ protected:
         };
     }
     std::string Path(const std::string& name) const { return folder_.Path(name); }
+    // Runs the operation on `items` into `destFolder`, the answers queued for its questions;
+    // what earlier runs showed and reported is cleared first.
+    bool Run(const std::vector<std::string>& items, const std::string& destFolder, const std::vector<TModalResult>& answers)
+    {
+        operation_.FileList().Clear();
+        for (const std::string& item : items) {
+            operation_.FileList().Add(item);
+        }
+        operation_.SetDestFolder(destFolder);
+        errors_.clear();
+        script_.ClearRecords();
+        for (const TModalResult answer : answers) {
+            script_.Answer(answer);
+        }
+        return operation_.Execute();
+    }
+    // The texts of the boxes of that type that the last run showed.
+    std::vector<std::string> Shown(TMsgDlgType type) const
+    {
+        std::vector<std::string> texts;
+        for (const TDialogRecord& record : script_.Records()) {
+            if (record.Type == type) {
+                texts.push_back(record.Text);
+            }
+        }
+        return texts;
+    }
 
     TKitTestFolder folder_;
     TDialogScript script_;
@@ -175,21 +202,9 @@ TEST_F(FileOperationTest, AsksBeforeReplacingAndBeforeMakingAFolder)
             ASSERT_TRUE(WriteFileAtomically(Path("out/b.txt"), "old b"));
         }
         operation_.SetOptions(test.Options);
-        operation_.FileList().Clear();
-        operation_.FileList().Add(Path("src/*"));
-        operation_.SetDestFolder(Path("out"));
-        errors_.clear();
-        script_.ClearRecords();
-        for (const TModalResult answer : test.Answers) {
-            script_.Answer(answer);
-        }
-        EXPECT_EQ(operation_.Execute(), test.Result);
-        std::vector<std::string> questions;
-        for (const TDialogRecord& record : script_.Records()) {
-            EXPECT_EQ(record.Type, TMsgDlgType::mtConfirmation);
-            questions.push_back(record.Text);
-        }
-        EXPECT_EQ(questions, test.Questions);
+        EXPECT_EQ(Run({Path("src/*")}, Path("out"), test.Answers), test.Result);
+        EXPECT_EQ(Shown(TMsgDlgType::mtConfirmation), test.Questions);
+        EXPECT_EQ(script_.Records().size(), test.Questions.size()) << "nothing but the questions";
         EXPECT_EQ(script_.Pending(), 0u);
         const std::vector<std::string> contents{ReadFileContents(Path("out/a.txt")), ReadFileContents(Path("out/b.txt")),
                                                 ReadFileContents(Path("out/c.log"))};
@@ -409,20 +424,9 @@ TEST_F(FileOperationTest, AFolderIsMergedIntoAFolderOfTheSameName)
         }
         operation_.SetOperation(test.Operation);
         operation_.SetOptions(test.Options);
-        operation_.FileList().Clear();
-        operation_.FileList().Add(Path("m/src/docs"));
-        operation_.SetDestFolder(Path("m/out"));
-        errors_.clear();
-        script_.ClearRecords();
-        for (const TModalResult answer : test.Answers) {
-            script_.Answer(answer);
-        }
-        EXPECT_EQ(operation_.Execute(), test.Result);
-        std::vector<std::string> questions;
-        for (const TDialogRecord& record : script_.Records()) {
-            questions.push_back(record.Text);
-        }
-        EXPECT_EQ(questions, test.Questions);
+        EXPECT_EQ(Run({Path("m/src/docs")}, Path("m/out"), test.Answers), test.Result);
+        EXPECT_EQ(Shown(TMsgDlgType::mtConfirmation), test.Questions);
+        EXPECT_EQ(script_.Records().size(), test.Questions.size());
         EXPECT_EQ(script_.Pending(), 0u);
         std::vector<std::string> target;
         for (const std::string& name : Tree(Path("m/out/docs"))) {
@@ -578,23 +582,14 @@ TEST_F(FileOperationTest, ReplacingNeverLosesWhatStands)
         ASSERT_EQ(Entries(Path("w")), setUp);
         operation_.SetOperation(test.Operation);
         operation_.SetOptions(test.Options);
-        operation_.FileList().Clear();
+        std::vector<std::string> items;
         for (const std::string& item : test.Items) {
-            operation_.FileList().Add(P(item));
+            items.push_back(P(item));
         }
-        operation_.SetDestFolder(P(test.Dest));
-        errors_.clear();
-        script_.ClearRecords();
-        for (const TModalResult answer : test.Answers) {
-            script_.Answer(answer);
-        }
-        EXPECT_EQ(operation_.Execute(), test.Result);
-        std::vector<std::string> questions;
-        std::vector<std::string> boxes;
-        for (const TDialogRecord& record : script_.Records()) {
-            (record.Type == TMsgDlgType::mtError ? boxes : questions).push_back(record.Text);
-        }
-        EXPECT_EQ(questions, test.Questions);
+        EXPECT_EQ(Run(items, P(test.Dest), test.Answers), test.Result);
+        const std::vector<std::string> boxes = Shown(TMsgDlgType::mtError);
+        EXPECT_EQ(Shown(TMsgDlgType::mtConfirmation), test.Questions);
+        EXPECT_EQ(script_.Records().size(), test.Questions.size() + boxes.size());
         EXPECT_EQ(script_.Pending(), 0u);
         EXPECT_EQ(errors_, test.Errors);
         EXPECT_EQ(boxes, test.Options.Contains(TSuFileOperationFlag::fofNoErrorUI) ? std::vector<std::string>{} : test.Errors);
@@ -720,14 +715,9 @@ TEST_F(FileOperationTest, AsksBeforeDeleting)
             ASSERT_TRUE(WriteFileAtomically(Path("src/" + name), name));
         }
         operation_.SetOptions(test.Options);
-        operation_.FileList().Clear();
-        operation_.FileList().Add(Path(test.Item));
-        errors_.clear();
-        script_.ClearRecords();
-        if (!test.Caption.empty()) {
-            script_.Answer(test.Answer);
-        }
-        EXPECT_EQ(operation_.Execute(), test.Result);
+        EXPECT_EQ(Run({Path(test.Item)}, std::string(),
+                      test.Caption.empty() ? std::vector<TModalResult>{} : std::vector<TModalResult>{test.Answer}),
+                  test.Result);
         EXPECT_EQ(script_.Pending(), 0u);
         if (test.Caption.empty()) {
             EXPECT_TRUE(script_.Records().empty());
