@@ -59,8 +59,9 @@ void RemoveTable(const std::string& name)
     std::filesystem::remove(TXbSmartDBF::MemoFileName(name, false), error);
 }
 
-// One run: create the table, append every record through the dataset, close. Exclusive
-// (0x12) writes the header's count on close; shared (0x42) after every record, for the others.
+// One run: create the table, append every record through the dataset, close. Both modes write
+// the header's count after every record; shared (0x42) also takes and frees the header and
+// record locks for each, exclusive (0x12) takes none.
 void AppendThroughEngine(const std::string& name, bool withMemo, uint32_t accessMode = 0x12)
 {
     {

@@ -406,6 +406,15 @@ protected:
     // Writes an existing record's image back at its place under its record lock, then puts it
     // into the read-ahead window as with PlaceWrittenRecord.
     void RewriteRecord(uint32_t recNo, const uint8_t* image);
+    // The two kinds of post, run by InternalAddRecord and InternalPost through RunPost.
+    void AppendRecord(TRecordBuffer buffer);
+    void PostEditedRecord(TRecordBuffer buffer);
+    // Runs a post of the record in `buffer`. When it raises after writing its record
+    // (writtenByPost_), the post ends there (EndPostOfWrittenRecord) and the error goes on.
+    void RunPost(TRecordBuffer buffer, void (TXbSmartDBF::*write)(TRecordBuffer));
+    // The buffer becomes the record written, the window shows it and the dataset is back in
+    // browse mode, so that neither Cancel nor a later move writes the record again.
+    void EndPostOfWrittenRecord(TRecordBuffer buffer) noexcept;
     [[noreturn]] void RaiseWriteError(TProxyStream& stream);
     // The indexes of IndexCollection that are open.
     std::vector<TIndex*> OpenIndexes();
@@ -493,6 +502,10 @@ protected:
     // Refills after the window's last slot (forward) or before its first; the number of records
     // now in the window (0: nothing there, the window is unchanged).
     int IndexWindowRefill(TIndex& index, bool forward);
+    // What a fill of the window that raises leaves (an index that cannot be read): no record in
+    // the window and both marks set, so that no later fetch of the current record reads a slot
+    // that no fill gave, whatever the step before the fill had already moved.
+    void EmptyWindow() noexcept;
     // Fills the window from the index (forward: from slot 0; backward: ending at the last slot),
     // from the first or last key or (onward) from the index's position; the records read.
     int IndexFill(TIndex& index, bool forward, bool onward);
@@ -702,11 +715,13 @@ protected:
     // (ShareExclusive or ShareDenyWrite); -1 when unknown. Anything else that changes the
     // file's size must set it to -1.
     int64_t knownFileSize_ = -1;
-    // A table opened exclusively writes the header's record count on close rather than after
-    // every append: set while the count on disk is behind. Records are counted by the file's
-    // size, so a writer killed before the close loses nothing, and the next open for writing
-    // brings the count up to date.
+    // Set while the header's record count on disk may be behind the file (an append whose
+    // header write failed): closing writes it again. Records are counted by the file's size, so
+    // a writer killed before that loses nothing, and the next open for writing brings the count
+    // up to date.
     bool headerCountPending_ = false;
+    // The record the post under way has written (0 while it has written none).
+    uint32_t writtenByPost_ = 0;
     // The last append or post left the written record in the window's current slot and in the
     // active buffer alike (FastPostRecord).
     bool postedInPlace_ = false;

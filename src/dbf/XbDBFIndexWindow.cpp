@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -41,7 +42,32 @@ private:
     TRecordBuffer previous_;
 };
 
+// Runs `onFailure` when the scope is left by an exception.
+template <class F>
+class TOnFailure {
+public:
+    explicit TOnFailure(F onFailure) : onFailure_(onFailure) {}
+    ~TOnFailure()
+    {
+        if (std::uncaught_exceptions() > uncaught_)
+            onFailure_();
+    }
+    TOnFailure(const TOnFailure&) = delete;
+    TOnFailure& operator=(const TOnFailure&) = delete;
+
+private:
+    F onFailure_;
+    int uncaught_ = std::uncaught_exceptions();
+};
+
 }  // namespace
+
+void TXbSmartDBF::EmptyWindow() noexcept
+{
+    windowCount_ = 0;
+    currentSlot_ = -1;
+    bofMark_ = eofMark_ = true;
+}
 
 TIndex* TXbSmartDBF::NavigationIndex()
 {
@@ -118,6 +144,7 @@ int TXbSmartDBF::ReadNumberedRecords(uint32_t* numbers, int count, uint8_t* imag
 
 void TXbSmartDBF::IndexWindowGoFirst(TIndex& index)
 {
+    TOnFailure emptied([this] { EmptyWindow(); });
     bofMark_ = true;
     eofMark_ = false;
     windowForward_ = true;
@@ -131,6 +158,7 @@ void TXbSmartDBF::IndexWindowGoFirst(TIndex& index)
 
 void TXbSmartDBF::IndexWindowGoLast(TIndex& index)
 {
+    TOnFailure emptied([this] { EmptyWindow(); });
     eofMark_ = true;
     bofMark_ = false;
     windowForward_ = false;
@@ -179,6 +207,7 @@ int TXbSmartDBF::IndexFill(TIndex& index, bool forward, bool onward)
 
 void TXbSmartDBF::IndexWindowReadAround(TIndex& index, uint32_t recNo)
 {
+    TOnFailure emptied([this] { EmptyWindow(); });
     windowForward_ = true;
     windowCount_ = 0;
     currentSlot_ = -1;
@@ -221,6 +250,7 @@ void TXbSmartDBF::IndexWindowReadAround(TIndex& index, uint32_t recNo)
 
 int TXbSmartDBF::IndexWindowRefill(TIndex& index, bool forward)
 {
+    TOnFailure emptied([this] { EmptyWindow(); });
     TIndexReadLock lock(index);
     if (windowCount_ == 0)
         return IndexFill(index, forward, false);

@@ -317,6 +317,42 @@ void TXbSmartDBF::InternalAddRecord(TRecordBuffer buffer, bool)
     postedInPlace_ = false;
     if (!open_ || buffer == nullptr)
         DatabaseError("TXbSmartDBF.InternalAddRecord: Table is not open.");
+    RunPost(buffer, &TXbSmartDBF::AppendRecord);
+}
+
+void TXbSmartDBF::RunPost(TRecordBuffer buffer, void (TXbSmartDBF::*write)(TRecordBuffer))
+{
+    writtenByPost_ = 0;
+    try {
+        (this->*write)(buffer);
+    } catch (...) {
+        EndPostOfWrittenRecord(buffer);
+        throw;
+    }
+}
+
+void TXbSmartDBF::EndPostOfWrittenRecord(TRecordBuffer buffer) noexcept
+{
+    const uint32_t recNo = writtenByPost_;
+    writtenByPost_ = 0;
+    if (recNo == 0)
+        return;
+    // The record stays in the file: posting it again would add it a second time, and nothing
+    // can take it back out. The dataset shows it as written and is back in browse mode, the
+    // error still raised; an index whose update failed reports itself damaged until rebuilt.
+    StoreRecordNumber(buffer + recordSize_, recNo);
+    buffer[recordSize_ + 4] = 0;
+    buffer[recordSize_ + 5] = static_cast<uint8_t>(TBookmarkFlag::bfCurrent);
+    PlaceWrittenRecord(recNo, buffer);
+    try {
+        SetState(TDataSetState::dsBrowse);
+    } catch (...) {
+        // A data link that fails to hear of the change does not undo it.
+    }
+}
+
+void TXbSmartDBF::AppendRecord(TRecordBuffer buffer)
+{
     TWriteLocks locks(*this);
     if (!LockHeader())
         throw Exception("TXbSmartDBF.InternalAddRecord: Can not lock DBF header.");
@@ -358,16 +394,16 @@ void TXbSmartDBF::InternalAddRecord(TRecordBuffer buffer, bool)
     // The record first, then the count that makes it part of the table, then the keys.
     indexes.RecordWritten();
     WriteRecordImage(recNo, buffer, false);
+    writtenByPost_ = recNo;
     if (soleWriter)
         knownFileSize_ = std::max<int64_t>(fileSize, headerSize_ + static_cast<int64_t>(recNo) * recordSize_);
     changedSinceOpen_ = true;
     WriteLE32(headerImage_.data() + 4, recNo);
     recordCountComputed_ = recNo;
-    // Other users of a shared table read the count after every append; a table opened
-    // exclusively has none and writes it on close.
-    if (accessMode_->ShareExclusive)
-        headerCountPending_ = true;
-    else if (!WriteHeaderImage())
+    // Other programs read the file while it is open, an exclusive open too (its share mode
+    // and locks are advisory), and take the header's count for the records it holds.
+    headerCountPending_ = true;
+    if (!WriteHeaderImage())
         RaiseWriteError(*tableStream_);
 
     TIndex* shownBy = nullptr;
@@ -396,9 +432,12 @@ void TXbSmartDBF::InternalAddRecord(TRecordBuffer buffer, bool)
 
 bool TXbSmartDBF::WriteHeaderImage()
 {
-    headerCountPending_ = false;
-    return tableStream_->SeekTo(0, 0) == 0 &&
-           tableStream_->WriteBlock(headerImage_.data(), kDBFHeaderSize) == static_cast<int64_t>(kDBFHeaderSize);
+    const bool written =
+        tableStream_->SeekTo(0, 0) == 0 &&
+        tableStream_->WriteBlock(headerImage_.data(), kDBFHeaderSize) == static_cast<int64_t>(kDBFHeaderSize);
+    if (written)
+        headerCountPending_ = false;
+    return written;
 }
 
 void TXbSmartDBF::RewriteRecord(uint32_t recNo, const uint8_t* image)
@@ -426,10 +465,16 @@ void TXbSmartDBF::InternalPost()
         InternalAddRecord(buffer, true);
         return;
     }
+    RunPost(buffer, &TXbSmartDBF::PostEditedRecord);
+}
+
+void TXbSmartDBF::PostEditedRecord(TRecordBuffer buffer)
+{
     const uint32_t recNo = LoadRecordNumber(buffer + recordSize_);
     const std::vector<TIndex*> open = OpenIndexes();
     if (open.empty()) {
         RewriteRecord(recNo, buffer);
+        writtenByPost_ = recNo;
         if (!FastPostRecord)
             PositionAfterPost(recNo);
         else
@@ -478,6 +523,7 @@ void TXbSmartDBF::InternalPost()
             indexes.Begin();
         indexes.RecordWritten();
         WriteRecordImage(recNo, buffer, true);
+        writtenByPost_ = recNo;
         changedSinceOpen_ = true;
         if (!indexes.Empty()) {
             TForcedRecordScope forced(*this, buffer);

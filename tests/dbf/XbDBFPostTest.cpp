@@ -28,35 +28,31 @@ std::string RecordBytes(const std::vector<uint8_t>& file, int recNo)
 
 }  // namespace
 
-// A shared table writes the header's count after every appended record, for the other users;
-// a table opened exclusively writes it on close, and the next open for writing brings a count
+// Every appended record is followed by the header with the new count, shared or exclusive:
+// other programs read the file while it is open; the next open for writing brings a count
 // that a killed writer left behind up to date.
 TEST(Post, AppendWritesRecordThenCountAndOverwritesEndMark)
 {
-    struct Case {
-        uint32_t accessMode;
-        uint32_t countWhileOpen;  // on disk after the first append
-    };
-    for (const Case c : {Case{0x42, 1}, Case{0x12, 0}}) {
-        SCOPED_TRACE(c.accessMode);
+    for (const uint32_t accessMode : {0x42u, 0x12u}) {
+        SCOPED_TRACE(accessMode);
         TScratchFolder folder;
         const std::string name = folder.File("t.dbf");
         CreateNotesTable(name);
         ASSERT_EQ(ReadWholeFile(name).size(), static_cast<size_t>(kHeaderSize));
         TOpenOptions options;
-        options.AccessMode = c.accessMode;
+        options.AccessMode = accessMode;
         {
             auto table = OpenTable(name, options);
             AppendNote(*table, "first", 1, "");
             const auto file = ReadWholeFile(name);
             ASSERT_EQ(file.size(), static_cast<size_t>(kHeaderSize + kRecordSize));
-            EXPECT_EQ(HeaderCount(file), c.countWhileOpen);
+            EXPECT_EQ(HeaderCount(file), 1u);
             EXPECT_EQ(RecordBytes(file, 1).substr(0, 27), " first                    1");
             EXPECT_EQ(table->RecNo(), 1);
             AppendNote(*table, "second", 2, "");
             EXPECT_EQ(table->RecNo(), 2);
             EXPECT_EQ(table->RecordCount(), 2);
-            if (c.accessMode == 0x42) {
+            if (accessMode == 0x42) {
                 auto reader = OpenTable(name, TOpenOptions{.AccessMode = 0x40});
                 EXPECT_EQ(reader->RecordCount(), 2);
             }
@@ -85,6 +81,32 @@ TEST(Post, AppendWritesRecordThenCountAndOverwritesEndMark)
             OpenTable(name, options)->Close();
             EXPECT_EQ(HeaderCount(ReadWholeFile(name)), 3u);
         }
+    }
+}
+
+// Locks are advisory: an outside program reads a table that Zentivor holds open exclusively,
+// and takes the header's count for the number of records. After each append it finds them all.
+TEST(Post, AnOutsideReaderCountsEveryAppendWhileTheTableIsHeldExclusively)
+{
+    if (!CommandSucceeds("/usr/bin/python3 -c 'import dbfread'"))
+        GTEST_SKIP() << "python3-dbfread is not installed";
+    TScratchFolder folder;
+    const std::string name = folder.File("t.dbf");
+    CreateNotesTable(name);
+    auto table = OpenTable(name);
+    ASSERT_TRUE(table->AccessMode().ShareExclusive);
+    const std::string reader = "import sys, dbfread\n"
+                               "t = dbfread.DBF(sys.argv[1])\n"
+                               "print(t.header.numrecords, ' '.join(r['NAME'] for r in t))\n";
+    std::string names;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string added = "name" + std::to_string(i);
+        AppendNote(*table, added, i, "");
+        names += (i > 1 ? " " : "") + added;
+        bool ok = false;
+        const std::string seen = RunScript(folder.Path(), "/usr/bin/python3", reader, {name}, ok);
+        ASSERT_TRUE(ok) << seen;
+        EXPECT_EQ(seen, std::to_string(i) + " " + names + "\n");
     }
 }
 
