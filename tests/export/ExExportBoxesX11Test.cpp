@@ -28,20 +28,6 @@ using namespace exporttest;
 
 namespace {
 
-// Keeps the event loop running until the condition holds or ten seconds have passed.
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 10000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // Clicks the OK button of the first message box that comes up, once the box is on the screen,
 // through the X server as a user's click would go: it lands on whatever window lies on top
 // there. Without the box gone ten seconds after the click, the box is closed from here and
@@ -101,7 +87,7 @@ TEST(ExportBoxesX11, TheOkButtonOfEachBoxTakesAClick)
     mainWindow.SetBounds(100, 80, 1080, 860);
     mainWindow.Show();
     mainWindow.Widget()->activateWindow();
-    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == mainWindow.Widget(); }));
+    ASSERT_TRUE(ServeUntil([&] { return QApplication::activeWindow() == mainWindow.Widget(); }));
 
     const struct {
         const char* picture;
@@ -116,11 +102,7 @@ TEST(ExportBoxesX11, TheOkButtonOfEachBoxTakesAClick)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture);
         TExDataSetExport exporter(nullptr);
-        exporter.ShowSelection = [](Tfrm_Selection&) { return true; };
-        exporter.SetDataSet(dataSet.get());
-        exporter.SetExportType(c.type);
-        exporter.ExportStyle = TExExportStyle::xsFile;
-        exporter.FileName = c.fileName;
+        FileRun(exporter, *dataSet, c.type, c.fileName);
         OkClicker clicker(c.picture);
         exporter.Execute();
         EXPECT_EQ(clicker.Text(), c.box);

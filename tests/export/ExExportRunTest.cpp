@@ -236,9 +236,7 @@ TEST(ExportRun, AChosenNameWhoseFileCouldNotBeWrittenIsAskedForAgain)
     auto dataSet = MakeNumbered(2);
     TExDataSetExport exporter(nullptr);
     Unattended(exporter, errors);
-    exporter.SetDataSet(dataSet.get());
-    exporter.SetExportType(TExExportType::xtCSV);
-    exporter.ExportStyle = TExExportStyle::xsFile;
+    FileRun(exporter, *dataSet, TExExportType::xtCSV);
     const std::string written = "ID,NAME\r\n1,R1\r\n2,R2\r\n";
     TDialogScript script;
     auto saveDialogs = [&script] {
@@ -339,11 +337,7 @@ TEST(ExportRun, TheRunsBoxesOpenWithTheProgressWindowGone)
         for (const bool handler : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (handler ? " with OnError" : ""));
             TExDataSetExport exporter(nullptr);
-            exporter.ShowSelection = [](Tfrm_Selection&) { return true; };
-            exporter.SetDataSet(dataSet.get());
-            exporter.SetExportType(c.type);
-            exporter.ExportStyle = TExExportStyle::xsFile;
-            exporter.FileName = c.fileName;
+            FileRun(exporter, *dataSet, c.type, c.fileName);
             ASSERT_TRUE(exporter.Options.Contains(TExExportOptions::xoShowProgress));
             if (c.refuseOverwrite) {
                 exporter.OnFileExist = [](TObject*, const std::string&, bool& canOverWrite) { canOverWrite = false; };
@@ -393,9 +387,7 @@ TEST(ExportRun, FileStyleKeepsTheChosenNameAndASecondRunAsksBeforeOverwriting)
         auto dataSet = MakeNumbered(2);
         TExDataSetExport exporter(nullptr);
         Unattended(exporter, errors);
-        exporter.SetDataSet(dataSet.get());
-        exporter.SetExportType(TExExportType::xtCSV);
-        exporter.ExportStyle = TExExportStyle::xsFile;
+        FileRun(exporter, *dataSet, TExExportType::xtCSV);
         std::vector<std::string> asked;
         exporter.OnFileExist = [&](TObject*, const std::string& name, bool&) { asked.push_back(name); };
 
@@ -433,9 +425,7 @@ TEST(ExportRun, AGivenNameTakesTheFormatsExtension)
     auto dataSet = MakeNumbered(1);
     TExDataSetExport exporter(nullptr);
     Unattended(exporter, errors);
-    exporter.SetDataSet(dataSet.get());
-    exporter.SetExportType(TExExportType::xtCSV);
-    exporter.ExportStyle = TExExportStyle::xsFile;
+    FileRun(exporter, *dataSet, TExExportType::xtCSV);
     const struct {
         const char* given;
         const char* extension;  // from OnGetExtension, or null

@@ -511,6 +511,19 @@ TEST(KitBrowseDlg, StartFoldersMapToTheDesktopsOwnFolders)
                             [](const TNamedFolder& f) { return f.Folder == "/"; }));
 }
 
+// Each special folder roots the browser at its folder, which exists, and opens there.
+void ExpectRootedAt(const std::vector<std::pair<TKitSystemFolders, std::string>>& cases)
+{
+    for (const auto& [special, folder] : cases) {
+        SCOPED_TRACE(static_cast<int>(special));
+        const TKitBrowseRoot root = KitBrowseRoot(special, false);
+        EXPECT_EQ(root.Kind, TKitBrowseRoot::TKind::rkFolder);
+        EXPECT_EQ(root.Folder, folder);
+        EXPECT_EQ(root.Start, folder);
+        EXPECT_TRUE(fs::is_directory(folder));
+    }
+}
+
 // The special folders of the desktop's base folders: the user's data, configuration and cache
 // folders, and the folders shared by all users.
 TEST(KitBrowseDlg, StartFoldersMapToTheDesktopsBaseFolders)
@@ -536,7 +549,7 @@ TEST(KitBrowseDlg, StartFoldersMapToTheDesktopsBaseFolders)
         fs::create_directories(folder);
     }
     using S = TKitSystemFolders;
-    const std::pair<S, std::string> cases[] = {
+    const std::vector<std::pair<S, std::string>> cases = {
         {S::bfoAppData, data},
         {S::bfoFonts, sharedData + "/fonts"},
         {S::bfoRecycleBin, data + "/Trash/files"},
@@ -550,13 +563,7 @@ TEST(KitBrowseDlg, StartFoldersMapToTheDesktopsBaseFolders)
         {S::bfoCommonStartup, sharedConfig + "/autostart"},
         {S::bfoCommonAltstartup, sharedConfig + "/autostart"},
     };
-    for (const auto& [special, folder] : cases) {
-        SCOPED_TRACE(static_cast<int>(special));
-        const TKitBrowseRoot root = KitBrowseRoot(special, false);
-        EXPECT_EQ(root.Kind, TKitBrowseRoot::TKind::rkFolder);
-        EXPECT_EQ(root.Folder, folder);
-        EXPECT_EQ(root.Start, folder);
-    }
+    ExpectRootedAt(cases);
 
     // Where no shared folder holds fonts, the first "fonts" there is; a shared folder that is
     // not there gives the desktop's whole world.
@@ -594,7 +601,7 @@ TEST(KitBrowseDlg, AFreshAccountsOwnFoldersAreMadeAndTheBrowserRootedThere)
     ASSERT_FALSE(fs::exists(home + "/.local"));
     ASSERT_FALSE(fs::exists(home + "/.config"));
     using S = TKitSystemFolders;
-    const std::pair<S, std::string> cases[] = {
+    const std::vector<std::pair<S, std::string>> cases = {
         {S::bfoRecycleBin, home + "/.local/share/Trash/files"},
         {S::bfoPrograms, home + "/.local/share/applications"},
         {S::bfoStartMenu, home + "/.local/share/applications"},
@@ -603,13 +610,7 @@ TEST(KitBrowseDlg, AFreshAccountsOwnFoldersAreMadeAndTheBrowserRootedThere)
         {S::bfoAppData, home + "/.local/share"},
         {S::bfoInternetChache, home + "/.cache"},
     };
-    for (const auto& [special, folder] : cases) {
-        SCOPED_TRACE(static_cast<int>(special));
-        const TKitBrowseRoot root = KitBrowseRoot(special, false);
-        EXPECT_EQ(root.Kind, TKitBrowseRoot::TKind::rkFolder);
-        EXPECT_EQ(root.Folder, folder);
-        EXPECT_TRUE(fs::is_directory(folder));
-    }
+    ExpectRootedAt(cases);
 
     fs::remove_all(home + "/.local");
     TestMainForm();
