@@ -244,8 +244,8 @@ public:
     TExExportTypeSet ExportTypes() const noexcept { return exportTypes_; }
     void SetExportTypes(TExExportTypeSet value);
     TExExportStyle ExportStyle = TExExportStyle::xsView;
-    // The save dialog fills it and later runs write to it without asking, unless its file could
-    // not be written: then it is emptied, so that the next run asks again.
+    // The save dialog fills it and later runs write to it without asking; a name from the
+    // dialog whose file could not be written is emptied, so that the next run asks again.
     std::string FileName;
     TExHTMLOptions HTML;
     TExRTFOptions DOC_RTF;
