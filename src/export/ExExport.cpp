@@ -418,6 +418,14 @@ std::string TExCustomExport::FormOutputName(const std::string& extension) const
 
 void TExCustomExport::ReportError(TExExportError error)
 {
+    // A name the save dialog gave whose file could not be written is not kept: the next run
+    // asks for a name again instead of failing on the same one for good.
+    if (error == TExExportError::eeWriteFailed && ExportStyle == TExExportStyle::xsFile &&
+        exportType_ != TExExportType::xtClipboard && !chosenFileName_.empty() && FileName == chosenFileName_) {
+        FileName.clear();
+        chosenFileName_.clear();
+    }
+    HideProgress();
     if (OnError) {
         OnError(this, error);
         return;
@@ -425,6 +433,21 @@ void TExCustomExport::ReportError(TExExportError error)
     if (error != TExExportError::eeSaveCancelled) {
         MessageDlg(ExportErrorText(error), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
     }
+}
+
+void TExCustomExport::HideProgress()
+{
+    // The progress window stays on top of every other window: a box shown while it is up
+    // would open under it, its OK button out of reach.
+    if (progress_->Visible()) {
+        progress_->Close();
+    }
+}
+
+void TExCustomExport::ShowRunInformation(const std::string& text)
+{
+    HideProgress();
+    MessageDlg(text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
 }
 
 std::unique_ptr<TExDocumentWriter> TExCustomExport::MakeWriter()

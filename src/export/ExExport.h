@@ -244,6 +244,8 @@ public:
     TExExportTypeSet ExportTypes() const noexcept { return exportTypes_; }
     void SetExportTypes(TExExportTypeSet value);
     TExExportStyle ExportStyle = TExExportStyle::xsView;
+    // The save dialog fills it and later runs write to it without asking; a name from the
+    // dialog whose file could not be written is emptied, so that the next run asks again.
     std::string FileName;
     TExHTMLOptions HTML;
     TExRTFOptions DOC_RTF;
@@ -267,6 +269,7 @@ public:
     TExGetTextEvent OnGetHeader;
     TExGetTextEvent OnGetFooter;
     // Without a handler, a failure is shown in an error box (a cancelled save dialog is not).
+    // The progress window is gone before either.
     TExErrorEvent OnError;
     TExExportEvent OnExport;
     TExFileExistEvent OnFileExist;
@@ -314,6 +317,9 @@ public:
     Tfrm_Selection& SelectionWindow() noexcept { return *selection_; }
     Tfrm_ProgressForm& ProgressWindow() noexcept { return *progress_; }
     TSaveDialog& SaveDialog() noexcept { return *saveDialog_; }
+    // Shows an information box of the run (the clipboard's confirmation) with the progress
+    // window out of its way.
+    void ShowRunInformation(const std::string& text);
     // The worksheet writer of the Excel document.
     TExNativeExcel& NativeExcel() noexcept { return *nativeExcel_; }
 
@@ -336,6 +342,7 @@ private:
     std::string FormOutputName(const std::string& extension) const;
     bool RunDocument(TExDocumentWriter& writer);
     void ShowProgress();
+    void HideProgress();
     std::unique_ptr<TExDocumentWriter> MakeWriter();
 
     // What the columns are during a run (they cannot change while it reads the rows).

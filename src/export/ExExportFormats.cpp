@@ -1,7 +1,6 @@
 #include "export/ExExportFormats.h"
 
 #include "platform/gui/Clipbrd.h"
-#include "platform/gui/Dialogs.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -497,7 +496,7 @@ public:
         Clipboard().Clear();
         Clipboard().SetAsText(Out());
         if (HasOption(Owner(), TExExportOptions::xoClipboardMessage)) {
-            MessageDlg(Owner().Messages.CopiedToClipboard, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+            Owner().ShowRunInformation(Owner().Messages.CopiedToClipboard);
         }
     }
 

@@ -6,6 +6,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Trash.h"
 #include "widgets/KitAbout.h"
@@ -77,6 +78,29 @@ std::string FirstSharedFolder(const std::vector<std::string>& shared, const char
     return {};
 }
 
+// The fonts folder of the system, where the fonts every user sees lie: "fonts" of the first
+// shared data folder that holds any font (an administrator's empty "/usr/local/share/fonts"
+// is passed over for "/usr/share/fonts"), else of the first that has one.
+std::string SystemFontsFolder()
+{
+    std::string first;
+    for (const std::string& shared : SharedDataFolders()) {
+        const std::string folder = shared + "/fonts";
+        if (!IsFolder(folder)) continue;
+        std::error_code error;
+        if (!std::filesystem::is_empty(folder, error) && !error) return folder;
+        if (first.empty()) first = folder;
+    }
+    return first;
+}
+
+// A folder of the user's own, made when it is missing (as desktop programs make it on first
+// use, a fresh account has none of them); empty when it cannot be made.
+std::string UserOwnFolder(const std::string& folder)
+{
+    return ForceDirectories(folder) ? folder : std::string();
+}
+
 TKitBrowseRoot DesktopRoot(const std::string& start)
 {
     TKitBrowseRoot root;
@@ -145,24 +169,24 @@ TKitBrowseRoot KitBrowseRoot(TKitSystemFolders startFolder, bool browseForComput
         folder = std::filesystem::path(home).parent_path().string();
         break;
     case S::bfoAppData:
-        folder = UserFolder(TUserFolder::ufData);
+        folder = UserOwnFolder(UserFolder(TUserFolder::ufData));
         break;
     case S::bfoFonts:
-        folder = UserFolder(TUserFolder::ufData) + "/fonts";
+        folder = SystemFontsFolder();
         break;
     case S::bfoRecycleBin:
-        folder = TrashFolder() + "files";
+        folder = UserOwnFolder(TrashFolder() + "files");
         break;
     case S::bfoPrograms:
     case S::bfoStartMenu:
-        folder = UserFolder(TUserFolder::ufData) + "/applications";  // the menu's entries
+        folder = UserOwnFolder(UserFolder(TUserFolder::ufData) + "/applications");  // the menu's entries
         break;
     case S::bfoStartup:
     case S::bfoAltStartup:
-        folder = UserFolder(TUserFolder::ufConfig) + "/autostart";
+        folder = UserOwnFolder(UserFolder(TUserFolder::ufConfig) + "/autostart");
         break;
     case S::bfoInternetChache:
-        folder = UserFolder(TUserFolder::ufCache);
+        folder = UserOwnFolder(UserFolder(TUserFolder::ufCache));
         break;
     case S::bfoCommonPrograms:
     case S::bfoCommonStartMenu:

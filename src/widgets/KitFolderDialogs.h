@@ -86,17 +86,20 @@ struct TKitBrowseRoot {
 //   the top item, bfoDesktopExpanded in the desktop folder (or home).
 // - The desktop, documents, music, pictures, videos and templates folders of the user
 //   (UserFolder); bfoProfile the home folder, bfpProfiles the folder holding it.
-// - bfoAppData the user's data folder, bfoFonts its "fonts", bfoRecycleBin the trash's
-//   "files", bfoPrograms and bfoStartMenu its "applications" (the menu's entries);
-//   bfoStartup and bfoAltStartup "autostart" of the user's configuration folder;
-//   bfoInternetChache the user's cache folder. The common start menu and programs take
-//   "applications" of the first shared data folder that has one, the common startup folders
-//   "autostart" of the first shared configuration folder that has one (UserFolders.h).
+// - bfoAppData the user's data folder, bfoRecycleBin the trash's "files", bfoPrograms and
+//   bfoStartMenu its "applications" (the menu's entries); bfoStartup and bfoAltStartup
+//   "autostart" of the user's configuration folder; bfoInternetChache the user's cache
+//   folder. These are the user's own: one that is missing (as on a fresh account) is made
+//   here, as desktop programs make it on first use. bfoFonts is the system's fonts folder:
+//   "fonts" of the first shared data folder that holds fonts, else of the first that has one.
+//   The common start menu and programs take "applications" of the first shared data folder
+//   that has one, the common startup folders "autostart" of the first shared configuration
+//   folder that has one (UserFolders.h).
 // - bfoMyComputer: the mounted file systems under "Computer".
 // - bfoNetwork, bfoNetworkNeighborhood, and every special folder when `browseForComputer`:
 //   the network locations under "Network".
-// A folder that does not exist, and the special folders this desktop has no counterpart of,
-// give the desktop's whole world, opening at home.
+// A folder that does not exist (and of the user's own, cannot be made), and the special
+// folders this desktop has no counterpart of, give the desktop's whole world, opening at home.
 TKitBrowseRoot KitBrowseRoot(TKitSystemFolders startFolder, bool browseForComputer);
 
 // Sender, the browser window, the selected path, the item (its display name).

@@ -5,8 +5,6 @@
 
 #include "platform/rtl/CodePages.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 
@@ -17,21 +15,6 @@
 using namespace exporttest;
 
 namespace {
-
-// Keeps the event loop running (so that this program answers for its clipboard) until the
-// condition holds or ten seconds have passed.
-bool ServeUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 10000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 TEST(ExportClipboardX11, XclipReadsTheExportedText)
 {

@@ -11,8 +11,15 @@
 #include "platform/gui/ProgressBar.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Clipbrd.h"
+#include "platform/gui/GuiText.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Exceptions.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 
 #include <QImage>
@@ -219,6 +226,144 @@ TEST(ExportRun, WithoutAnErrorHandlerAFailureIsShownButACancelledDialogIsNot)
     EXPECT_EQ(script.Records()[0].Kind, TDialogKind::dkSave);
 }
 
+// A name chosen in the save dialog whose file could not be written is not kept: the next run
+// asks for a name again (also when the name had been written before and its folder has gone
+// since). A name the program gave stays, and so does a chosen name when a view run fails.
+TEST(ExportRun, AChosenNameWhoseFileCouldNotBeWrittenIsAskedForAgain)
+{
+    ScratchFolder folder;
+    std::vector<int> errors;
+    auto dataSet = MakeNumbered(2);
+    TExDataSetExport exporter(nullptr);
+    Unattended(exporter, errors);
+    FileRun(exporter, *dataSet, TExExportType::xtCSV);
+    const std::string written = "ID,NAME\r\n1,R1\r\n2,R2\r\n";
+    TDialogScript script;
+    auto saveDialogs = [&script] {
+        return std::count_if(script.Records().begin(), script.Records().end(),
+                             [](const TDialogRecord& record) { return record.Kind == TDialogKind::dkSave; });
+    };
+
+    script.Answer(TDialogAnswer{TModalResult::mrOk, folder / "missing/out.csv", clBlack, 0});
+    exporter.Execute();
+    EXPECT_EQ(errors, (std::vector<int>{3}));
+    EXPECT_EQ(exporter.FileName, "");
+    script.Answer(TDialogAnswer{TModalResult::mrOk, folder / "out.csv", clBlack, 0});
+    exporter.Execute();
+    EXPECT_EQ(saveDialogs(), 2);
+    EXPECT_EQ(ReadFileContents(folder / "out.csv"), written);
+    EXPECT_EQ(exporter.FileName, folder / "out.csv");
+
+    // Written once, then its folder goes: the run fails and the run after it asks.
+    std::filesystem::create_directories(folder / "sub");
+    exporter.FileName.clear();
+    script.Answer(TDialogAnswer{TModalResult::mrOk, folder / "sub/out.csv", clBlack, 0});
+    exporter.Execute();
+    EXPECT_EQ(ReadFileContents(folder / "sub/out.csv"), written);
+    std::filesystem::remove_all(folder / "sub");
+    exporter.Execute();
+    EXPECT_EQ(saveDialogs(), 3);
+    EXPECT_EQ(errors, (std::vector<int>{3, 3}));
+    EXPECT_EQ(exporter.FileName, "");
+    script.Answer(TDialogAnswer{TModalResult::mrCancel, "", clBlack, 0});
+    exporter.Execute();
+    EXPECT_EQ(saveDialogs(), 4);
+
+    // A view run that fails has nothing to do with the chosen name.
+    script.Answer(TDialogAnswer{TModalResult::mrOk, folder / "kept.csv", clBlack, 0});
+    exporter.Execute();
+    exporter.ExportStyle = TExExportStyle::xsView;
+    exporter.TempDir = folder / "missing";
+    exporter.Execute();
+    EXPECT_EQ(exporter.FileName, folder / "kept.csv");
+
+    // A name the program gave is the program's: it stays, and no dialog is asked.
+    errors.clear();
+    exporter.ExportStyle = TExExportStyle::xsFile;
+    exporter.FileName = folder / "missing/given.csv";
+    exporter.Execute();
+    exporter.Execute();
+    EXPECT_EQ(errors, (std::vector<int>{3, 3}));
+    EXPECT_EQ(exporter.FileName, folder / "missing/given.csv");
+    EXPECT_EQ(saveDialogs(), 5);
+}
+
+// Presses OK on each message box once it is up, noting its text and whether the export's
+// progress window, which stays on top of the other windows, was showing beside it.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(TExCustomExport& exporter)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, &exporter] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) {
+                return;
+            }
+            boxes.push_back({FromQString(box->text()), exporter.ProgressWindow().Visible()});
+            box->defaultButton()->click();
+        });
+        timer_.start(1);
+    }
+    struct Box {
+        std::string text;
+        bool progressShowing = false;
+    };
+    std::vector<Box> boxes;
+
+private:
+    QTimer timer_;
+};
+
+// The boxes of a run open with the progress window gone, so that nothing covers their OK
+// button: the clipboard's confirmation and the errors, with or without an error handler.
+TEST(ExportRun, TheRunsBoxesOpenWithTheProgressWindowGone)
+{
+    ScratchFolder folder;
+    auto dataSet = MakeNumbered(3);
+    const struct {
+        const char* name;
+        TExExportType type;
+        std::string fileName;
+        bool refuseOverwrite;
+        std::string box;
+    } cases[] = {
+        {"clipboard", TExExportType::xtClipboard, "", false, "Data was copied to clipboard!"},
+        {"write error", TExExportType::xtCSV, folder / "missing/out.csv", false,
+         ExportErrorText(TExExportError::eeWriteFailed)},
+        {"file exists", TExExportType::xtCSV, folder / "old.csv", true, ExportErrorText(TExExportError::eeFileExists)},
+    };
+    WriteFileAtomically(folder / "old.csv", "old");
+    for (const auto& c : cases) {
+        for (const bool handler : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (handler ? " with OnError" : ""));
+            TExDataSetExport exporter(nullptr);
+            FileRun(exporter, *dataSet, c.type, c.fileName);
+            ASSERT_TRUE(exporter.Options.Contains(TExExportOptions::xoShowProgress));
+            if (c.refuseOverwrite) {
+                exporter.OnFileExist = [](TObject*, const std::string&, bool& canOverWrite) { canOverWrite = false; };
+            }
+            std::vector<bool> progressAtError;
+            if (handler) {
+                exporter.OnError = [&](TObject*, TExExportError) {
+                    progressAtError.push_back(exporter.ProgressWindow().Visible());
+                };
+            }
+            BoxAnswerer answerer(exporter);
+            exporter.Execute();
+            const bool errorExpected = c.type != TExExportType::xtClipboard;
+            if (handler && errorExpected) {
+                EXPECT_EQ(progressAtError, std::vector<bool>{false});
+                EXPECT_TRUE(answerer.boxes.empty());
+                continue;
+            }
+            ASSERT_EQ(answerer.boxes.size(), 1u);
+            EXPECT_EQ(answerer.boxes[0].text, c.box);
+            EXPECT_FALSE(answerer.boxes[0].progressShowing);
+            EXPECT_FALSE(exporter.ProgressWindow().Visible());
+        }
+    }
+}
+
 // The name typed in the save dialog is the file written ("typed.csv" is not "typed.CSV" on
 // Linux); only a name without extension gets the format's. A second run asks OnFileExist about
 // the same file; a run in another format does not write over the first document.
@@ -242,9 +387,7 @@ TEST(ExportRun, FileStyleKeepsTheChosenNameAndASecondRunAsksBeforeOverwriting)
         auto dataSet = MakeNumbered(2);
         TExDataSetExport exporter(nullptr);
         Unattended(exporter, errors);
-        exporter.SetDataSet(dataSet.get());
-        exporter.SetExportType(TExExportType::xtCSV);
-        exporter.ExportStyle = TExExportStyle::xsFile;
+        FileRun(exporter, *dataSet, TExExportType::xtCSV);
         std::vector<std::string> asked;
         exporter.OnFileExist = [&](TObject*, const std::string& name, bool&) { asked.push_back(name); };
 
@@ -282,9 +425,7 @@ TEST(ExportRun, AGivenNameTakesTheFormatsExtension)
     auto dataSet = MakeNumbered(1);
     TExDataSetExport exporter(nullptr);
     Unattended(exporter, errors);
-    exporter.SetDataSet(dataSet.get());
-    exporter.SetExportType(TExExportType::xtCSV);
-    exporter.ExportStyle = TExExportStyle::xsFile;
+    FileRun(exporter, *dataSet, TExExportType::xtCSV);
     const struct {
         const char* given;
         const char* extension;  // from OnGetExtension, or null

@@ -9,10 +9,14 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/System.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +127,35 @@ inline void Unattended(TExCustomExport& exporter, std::vector<int>& errors)
     exporter.ShowSelection = [](Tfrm_Selection&) { return true; };
     exporter.OnError = [&errors](TObject*, TExExportError error) { errors.push_back(static_cast<int>(error)); };
     exporter.PixelsPerInch = 96;
+}
+
+// Sets up a dataset export to write `type` from `dataSet` to a file without its selection
+// window: to `fileName`, or, with none, to the name the save dialog gives. Errors are shown in
+// the component's own boxes unless the test gives it a handler (Unattended).
+inline void FileRun(TExDataSetExport& exporter, TDataSet& dataSet, TExExportType type, const std::string& fileName = {})
+{
+    TestApplication();
+    exporter.ShowSelection = [](Tfrm_Selection&) { return true; };
+    exporter.PixelsPerInch = 96;
+    exporter.SetDataSet(&dataSet);
+    exporter.SetExportType(type);
+    exporter.ExportStyle = TExExportStyle::xsFile;
+    exporter.FileName = fileName;
+}
+
+// Keeps the event loop running (so that this program answers for its clipboard and its
+// windows) until the condition holds or ten seconds have passed.
+inline bool ServeUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 10000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 }  // namespace exporttest

@@ -34,7 +34,9 @@ TEST(ColorText, NamesAndNumbersOverTheWhole32BitRange)
     for (const auto& c : cases) {
         EXPECT_EQ(StringToColor(c.text), c.color) << c.text;
     }
-    for (const char* text : {"", "clNoSuchColour", "$100000000", "4294967296", "-4294967296", "12a", "$"}) {
+    // Numbers outside the 32-bit range, on both sides of each end.
+    for (const char* text : {"", "clNoSuchColour", "$100000000", "4294967296", "-2147483649", "-3000000000",
+                             "-4294967295", "-4294967296", "-9999999999", "--1", "- 1", "-+1", "12a", "$", "-"}) {
         EXPECT_THROW(StringToColor(text), EConvertError) << text;
     }
 }

@@ -511,6 +511,19 @@ TEST(KitBrowseDlg, StartFoldersMapToTheDesktopsOwnFolders)
                             [](const TNamedFolder& f) { return f.Folder == "/"; }));
 }
 
+// Each special folder roots the browser at its folder, which exists, and opens there.
+void ExpectRootedAt(const std::vector<std::pair<TKitSystemFolders, std::string>>& cases)
+{
+    for (const auto& [special, folder] : cases) {
+        SCOPED_TRACE(static_cast<int>(special));
+        const TKitBrowseRoot root = KitBrowseRoot(special, false);
+        EXPECT_EQ(root.Kind, TKitBrowseRoot::TKind::rkFolder);
+        EXPECT_EQ(root.Folder, folder);
+        EXPECT_EQ(root.Start, folder);
+        EXPECT_TRUE(fs::is_directory(folder));
+    }
+}
+
 // The special folders of the desktop's base folders: the user's data, configuration and cache
 // folders, and the folders shared by all users.
 TEST(KitBrowseDlg, StartFoldersMapToTheDesktopsBaseFolders)
@@ -526,17 +539,19 @@ TEST(KitBrowseDlg, StartFoldersMapToTheDesktopsBaseFolders)
     const TestEnvironmentVariable dataHome("XDG_DATA_HOME", data);
     const TestEnvironmentVariable configHome("XDG_CONFIG_HOME", config);
     const TestEnvironmentVariable cacheHome("XDG_CACHE_HOME", cache);
-    // The first shared folder has neither "applications" nor "autostart".
+    // The first shared folder has neither "applications" nor "autostart", and a "fonts" folder
+    // without fonts; the user's own "fonts" is not the system's.
     const TestEnvironmentVariable dataDirs("XDG_DATA_DIRS", xdg / "empty:" + sharedData);
     const TestEnvironmentVariable configDirs("XDG_CONFIG_DIRS", xdg / "empty:" + sharedConfig);
     for (const std::string& folder : {data + "/fonts", data + "/Trash/files", data + "/applications", config + "/autostart",
-                                      cache, sharedData + "/applications", sharedConfig + "/autostart", xdg / "empty"}) {
+                                      cache, sharedData + "/applications", sharedConfig + "/autostart", xdg / "empty/fonts",
+                                      sharedData + "/fonts/truetype"}) {
         fs::create_directories(folder);
     }
     using S = TKitSystemFolders;
-    const std::pair<S, std::string> cases[] = {
+    const std::vector<std::pair<S, std::string>> cases = {
         {S::bfoAppData, data},
-        {S::bfoFonts, data + "/fonts"},
+        {S::bfoFonts, sharedData + "/fonts"},
         {S::bfoRecycleBin, data + "/Trash/files"},
         {S::bfoPrograms, data + "/applications"},
         {S::bfoStartMenu, data + "/applications"},
@@ -548,21 +563,15 @@ TEST(KitBrowseDlg, StartFoldersMapToTheDesktopsBaseFolders)
         {S::bfoCommonStartup, sharedConfig + "/autostart"},
         {S::bfoCommonAltstartup, sharedConfig + "/autostart"},
     };
-    for (const auto& [special, folder] : cases) {
-        SCOPED_TRACE(static_cast<int>(special));
-        const TKitBrowseRoot root = KitBrowseRoot(special, false);
-        EXPECT_EQ(root.Kind, TKitBrowseRoot::TKind::rkFolder);
-        EXPECT_EQ(root.Folder, folder);
-        EXPECT_EQ(root.Start, folder);
-    }
+    ExpectRootedAt(cases);
 
-    // Without the variables the folders below home; a folder that is not there gives the
-    // desktop's whole world.
-    const TestEnvironmentVariable noDataHome("XDG_DATA_HOME", std::nullopt);
-    EXPECT_EQ(KitBrowseRoot(S::bfoFonts, false).Kind, TKitBrowseRoot::TKind::rkFolders);
-    fs::create_directories(desktop.Home() + "/.local/share/fonts");
-    EXPECT_EQ(KitBrowseRoot(S::bfoFonts, false).Folder, desktop.Home() + "/.local/share/fonts");
+    // Where no shared folder holds fonts, the first "fonts" there is; a shared folder that is
+    // not there gives the desktop's whole world.
+    fs::remove_all(sharedData + "/fonts/truetype");
+    EXPECT_EQ(KitBrowseRoot(S::bfoFonts, false).Folder, xdg / "empty/fonts");
     const TestEnvironmentVariable noDataDirs("XDG_DATA_DIRS", xdg / "empty");
+    fs::remove_all(xdg / "empty/fonts");
+    EXPECT_EQ(KitBrowseRoot(S::bfoFonts, false).Kind, TKitBrowseRoot::TKind::rkFolders);
     const TKitBrowseRoot none = KitBrowseRoot(S::bfoCommonPrograms, false);
     EXPECT_EQ(none.Kind, TKitBrowseRoot::TKind::rkFolders);
     EXPECT_EQ(none.Start, desktop.Home());
@@ -576,6 +585,49 @@ TEST(KitBrowseDlg, StartFoldersMapToTheDesktopsBaseFolders)
     OnShown(dialog, [&](TKitDirForm& form) { names = ListNames(*form.DirectoryList); });
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(names, (std::vector<std::string>{cache, "thumbnails"}));
+}
+
+// On a fresh account (a home of nothing but its desktop and documents, no base folder
+// variables) the user's own special folders do not exist yet: they are made below home, as
+// desktop programs make them on first use, and the browser is rooted there.
+TEST(KitBrowseDlg, AFreshAccountsOwnFoldersAreMadeAndTheBrowserRootedThere)
+{
+    TestApplication();
+    const FakeDesktop desktop;
+    const TestEnvironmentVariable noDataHome("XDG_DATA_HOME", std::nullopt);
+    const TestEnvironmentVariable noConfigHome("XDG_CONFIG_HOME", std::nullopt);
+    const TestEnvironmentVariable noCacheHome("XDG_CACHE_HOME", std::nullopt);
+    const std::string home = desktop.Home();
+    ASSERT_FALSE(fs::exists(home + "/.local"));
+    ASSERT_FALSE(fs::exists(home + "/.config"));
+    using S = TKitSystemFolders;
+    const std::vector<std::pair<S, std::string>> cases = {
+        {S::bfoRecycleBin, home + "/.local/share/Trash/files"},
+        {S::bfoPrograms, home + "/.local/share/applications"},
+        {S::bfoStartMenu, home + "/.local/share/applications"},
+        {S::bfoStartup, home + "/.config/autostart"},
+        {S::bfoAltStartup, home + "/.config/autostart"},
+        {S::bfoAppData, home + "/.local/share"},
+        {S::bfoInternetChache, home + "/.cache"},
+    };
+    ExpectRootedAt(cases);
+
+    fs::remove_all(home + "/.local");
+    TestMainForm();
+    TKitBrowseDlg dialog(nullptr);
+    dialog.StartFolder = S::bfoRecycleBin;
+    std::vector<std::string> names;
+    OnShown(dialog, [&](TKitDirForm& form) { names = ListNames(*form.DirectoryList); });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(names, (std::vector<std::string>{home + "/.local/share/Trash/files"}));
+
+    // A folder that cannot be made (a file stands where its parent would be): the desktop's
+    // whole world, opening at home.
+    TestFolder::WriteFile(home + "/blocked", "a file");
+    const TestEnvironmentVariable blockedCache("XDG_CACHE_HOME", home + "/blocked/cache");
+    const TKitBrowseRoot blocked = KitBrowseRoot(S::bfoInternetChache, false);
+    EXPECT_EQ(blocked.Kind, TKitBrowseRoot::TKind::rkFolders);
+    EXPECT_EQ(blocked.Start, home);
 }
 
 TEST(KitBrowseDlg, TheBrowserIsRootedAtItsStartFolder)

@@ -107,7 +107,7 @@ void Tfilterfrm::btn_okClick(TObject*)
         Tmainfrm::ApplyFilter(*tickets, text);
         SetModalResult(TModalResult::mrOk);
     } catch (const Exception& error) {
-        ErrorBox(error.DisplayText());
+        ErrorBox(error.Message());
         mainfrm->RemoveFilter1Click(this);
     }
 }

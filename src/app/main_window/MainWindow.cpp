@@ -282,7 +282,7 @@ bool Tmainfrm::RunCatchAll(const std::function<void()>& action)
         if (Application != nullptr) {
             Application->ShowException(error);
         } else {
-            ShowErrorBox(error.DisplayText());
+            ShowErrorBox(error.Message());
         }
         return false;
     }

@@ -11,7 +11,7 @@
 // Handlers: every handler of the window runs inside a guard that cancels a pending insert or
 // edit of any of the window's tables when the handler fails half-way, so that a failed save
 // never leaves a half-filled record for the next post. The start-up, post-start and shut-down
-// routines also show their own errors (class name, ": ", message) and end there.
+// routines also show their own errors (the message in an error box) and end there.
 
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/DBCtrls.h"

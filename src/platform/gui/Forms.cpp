@@ -28,6 +28,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 TApplication* Application = nullptr;
@@ -893,8 +894,11 @@ void TApplication::ShowException(const Exception& error)
         OnException(this, error);
         return;
     }
-    std::string text = error.DisplayText();
-    ShowMessageBox(title_, text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    // The user reads the message alone; the program's log (its error output) keeps the
+    // exception's class name beside it.
+    const std::string logLine = (title_.empty() ? std::string() : title_ + ": ") + error.DisplayText() + "\n";
+    std::fputs(AnsiToUtf8(logLine).c_str(), stderr);
+    ShowMessageBox(title_, error.Message(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
 }
 
 void TApplication::HandleException(TObject* sender, const std::exception& error)

@@ -227,8 +227,8 @@ public:
     void ResetTerminated() noexcept { terminated_ = false; }
     void ProcessMessages();
 
-    // The catch-all: shows "ClassName: message" in an error box (or hands the error to
-    // OnException) and returns.
+    // The catch-all: shows the error's message in an error box (or hands the error to
+    // OnException) and returns; the error output gets "ClassName: message".
     void ShowException(const Exception& error);
     void HandleException(TObject* sender, const std::exception& error);
     // Runs `action` inside the catch-all.

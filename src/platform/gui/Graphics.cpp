@@ -160,10 +160,15 @@ TColor StringToColor(const std::string& text)
             negative = true;
             start = 1;
         }
-        if (start < digits.size() && digits.size() - start <= (hex ? 8u : 10u)) {
+        // After the minus sign come the digits themselves (no blank, no second sign).
+        const bool digitsFollow = start < digits.size() && (!negative || (digits[start] >= '0' && digits[start] <= '9'));
+        if (digitsFollow && digits.size() - start <= (hex ? 8u : 10u)) {
             char* end = nullptr;
             const unsigned long long number = std::strtoull(digits.c_str() + start, &end, hex ? 16 : 10);
-            if (end != nullptr && *end == '\0' && number <= 0xFFFFFFFFull) {
+            // A negative number reaches down to -2147483648, the lowest 32-bit value; a
+            // positive one up to 4294967295, the highest 32-bit pattern.
+            const unsigned long long highest = negative ? 0x80000000ull : 0xFFFFFFFFull;
+            if (end != nullptr && *end == '\0' && number <= highest) {
                 const auto bits = static_cast<uint32_t>(number);
                 // Negated as an unsigned number: "-2147483648" is the lowest colour value, whose
                 // positive counterpart no TColor holds.

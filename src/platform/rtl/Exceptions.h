@@ -1,6 +1,7 @@
 #pragma once
 // The exception classes of the runtime layer. Every error the system raises is an Exception;
-// its ClassName() is what the catch-all error box shows before ": " and the message.
+// the catch-all error box shows its message, the program's log its ClassName() before ": "
+// and the message.
 
 #include <exception>
 #include <string>
@@ -15,7 +16,7 @@ public:
     virtual const char* ClassName() const noexcept { return "Exception"; }
     const char* what() const noexcept override { return message_.c_str(); }
 
-    // "ClassName: message", the text of the catch-all error box.
+    // "ClassName: message", the line the catch-all writes to the program's log.
     std::string DisplayText() const { return std::string(ClassName()) + ": " + message_; }
 
 private:

@@ -203,7 +203,7 @@ TEST_F(Dialogs, ARejectedFilterShowsTheErrorAndLeavesTheQuickFilterRemoved)
     filter_->filterstring->SetText("PRODUCT='Alpha' .AND. (");
     filter_->btn_okClick(filter_.get());
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_THAT(Boxes()[0], ::testing::StartsWith("EDatabaseError: "));
+    EXPECT_EQ(Boxes()[0], "Expression expected but nothing found");
     EXPECT_EQ(window.fieldlist->ItemIndex(), 0);
 }
 

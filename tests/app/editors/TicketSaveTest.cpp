@@ -275,7 +275,7 @@ TEST_F(TicketSave, AFailedSaveLeavesNothingPendingAndTheNextOkWritesOneTicket)
     editor->cost->SetText("twelve");
     Save();
     ASSERT_EQ(dialogs->Records().size(), 1u);
-    EXPECT_EQ(dialogs->Records()[0].Text.rfind("EConvertError: ", 0), 0u) << dialogs->Records()[0].Text;
+    EXPECT_EQ(dialogs->Records()[0].Text, "'twelve' is not a valid floating point value");
     EXPECT_EQ(tickets->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(tickets->RecordCount(), 0);
 

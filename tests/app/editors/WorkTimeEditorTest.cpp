@@ -374,8 +374,7 @@ TEST_F(WorkTimeEditor, RefusedSavesLeaveNothingBehind)
         EXPECT_TRUE(stayedOpen);
         EXPECT_EQ(Boxes().size(), refusal.errorShown ? 1u : 0u);
         if (refusal.errorShown && !Boxes().empty()) {
-            EXPECT_EQ(Boxes().front(),
-                      "EDatabaseError: '" + refusal.duration + "' is not a valid integer value for field 'DURATION'");
+            EXPECT_EQ(Boxes().front(), "'" + refusal.duration + "' is not a valid integer value for field 'DURATION'");
         }
         EXPECT_EQ(window.workdb->State(), TDataSetState::dsBrowse);
         EXPECT_TRUE(Entries(*window.workdb).empty());
@@ -390,7 +389,7 @@ TEST_F(WorkTimeEditor, AnEntryWhoseTimeDoesNotConvertIsNotOpened)
     window.workdb->First();
     EXPECT_FALSE(Click(window, "editworkbtn", [] {}));
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes().front().rfind("EConvertError: ", 0), 0u) << Boxes().front();
+    EXPECT_EQ(Boxes().front(), "'soon' is not a valid date and time");
 }
 
 }  // namespace

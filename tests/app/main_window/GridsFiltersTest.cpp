@@ -472,7 +472,7 @@ TEST_F(GridsFilters, AFilterTheEngineRefusesRunsRemoveFilter)
     window.filtervalue->SetText("maybe");
     window.filtervalue->OnChange(window.filtervalue);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].rfind("EConvertError: ", 0), 0u) << Boxes()[0];
+    EXPECT_EQ(Boxes()[0], "'maybe' is not a valid floating point value");
     EXPECT_EQ(window.fieldlist->ItemIndex(), 0);
     EXPECT_EQ(window.maindb->Filter(), "PRODUCT='Alpha'");
     EXPECT_TRUE(window.maindb->Filtered());

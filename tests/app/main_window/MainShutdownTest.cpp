@@ -103,7 +103,7 @@ TEST_F(SavedState, BackupFolderThatCannotBeMadeStopsStartUpAndShutDownKeepsSaved
     const std::string before = ReadFile("Ovralun.ini");
 
     Tmainfrm& window = Start();
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Backup folder location incorrect!", "Exception: Cannot create  "}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Backup folder location incorrect!", "Cannot create  "}));
     EXPECT_FALSE(window.maindb->Active());
     EXPECT_FALSE(window.startuptimer->Enabled());
     CloseWindow();
@@ -281,7 +281,7 @@ TEST_F(SavedState, FailedHandlerCancelsThePendingAppend)
     EXPECT_FALSE(window.RunCatchAll(save));
     EXPECT_EQ(window.maindb->State(), TDataSetState::dsBrowse);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].substr(0, 12), "EListError: ");
+    EXPECT_EQ(Boxes()[0], "List index out of bounds (4)");
 }
 
 }  // namespace

@@ -364,30 +364,42 @@ TEST_F(EventContract, FocusFiresExitUpToTheSharedParentThenEnterDownwards)
     EXPECT_THROW(editC->SetFocus(), EInvalidOperation);
 }
 
-TEST_F(EventContract, CatchAllShowsClassNameAndMessageAndCarriesOn)
+// The error box shows the message as the user reads it; the class name goes to the log.
+TEST_F(EventContract, CatchAllShowsTheMessageLogsTheClassNameAndCarriesOn)
 {
     TDialogScript script;
     auto* button = Make<TButton>("button");
     int after = 0;
     button->OnClick = [](TObject*) { throw EDatabaseError("Database connection failed! (TICKETDB)"); };
     form->Show();
+    const std::string title = TestApplication().Title();
+    TestApplication().SetTitle("Tracker");
+    ::testing::internal::CaptureStderr();
     button->ButtonWidget()->click();
+    TestApplication().Guarded([] { throw EConvertError("'12abc' is not a valid floating point value"); });
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    TestApplication().SetTitle(title);
     ++after;
-    ASSERT_EQ(script.Records().size(), 1u);
-    EXPECT_EQ(script.Records()[0].Text, "EDatabaseError: Database connection failed! (TICKETDB)");
+    ASSERT_EQ(script.Records().size(), 2u);
+    EXPECT_EQ(script.Records()[0].Text, "Database connection failed! (TICKETDB)");
+    EXPECT_EQ(script.Records()[0].Caption, "Tracker");
     EXPECT_EQ(script.Records()[0].Type, TMsgDlgType::mtError);
     EXPECT_EQ(script.Records()[0].Buttons, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    EXPECT_EQ(script.Records()[1].Text, "'12abc' is not a valid floating point value");
+    EXPECT_EQ(log, "Tracker: EDatabaseError: Database connection failed! (TICKETDB)\n"
+                   "Tracker: EConvertError: '12abc' is not a valid floating point value\n");
     EXPECT_EQ(after, 1);
+    script.ClearRecords();
 
     // A handler run by a change made in code lets the error reach that code.
     auto* box = Make<TCheckBox>("box");
     box->OnClick = [](TObject*) { throw EConvertError("bad"); };
     EXPECT_THROW(box->SetChecked(true), EConvertError);
-    EXPECT_EQ(script.Records().size(), 1u);
+    EXPECT_TRUE(script.Records().empty());
 
     // EAbort is the silent exception.
     TestApplication().Guarded([] { throw EAbort("quiet"); });
-    EXPECT_EQ(script.Records().size(), 1u);
+    EXPECT_TRUE(script.Records().empty());
 }
 
 TEST_F(EventContract, MessageBoxesAndDialogsAnswerFromTheQueue)
