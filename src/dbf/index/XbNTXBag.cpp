@@ -90,7 +90,7 @@ void TXbNTXBag::PrepareStream(const char* operation)
     stream.ProxyStreamType = StorageType;
     stream.SetOuterStream(OuterStream);
     if (TXbSmartDBF* table = Table()) {
-        stream.AccessMode().SetAccessMode(table->AccessMode().AccessMode());
+        stream.AccessMode().SetAccessMode(BuildAccessMode != 0 ? BuildAccessMode : table->AccessMode().AccessMode());
         stream.OnLockEvent = table->OnOuterStreamLock;
         stream.OnUnlockEvent = table->OnOuterStreamUnlock;
     }

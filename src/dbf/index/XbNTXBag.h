@@ -43,6 +43,10 @@ public:
 
     TXbNTXOrder* FirstOrder() noexcept;
 
+    // The access mode the stream opens the file with in place of the table's, 0 for the
+    // table's: an index build opens the new file it fills shared, beside its own hold on it.
+    uint32_t BuildAccessMode = 0;
+
 private:
     // The stream takes the file, the table's access mode, the storage type, the outer stream and
     // the table's stream lock events.
