@@ -118,7 +118,7 @@ void WriteNTXHeaderStart(const TXbNTXHeader& header, uint8_t* bytes) noexcept
 bool SameNTXDefinition(const TXbNTXHeader& a, const TXbNTXHeader& b) noexcept
 {
     return a.KeySize == b.KeySize && a.ItemSize == b.ItemSize && a.Capacity == b.Capacity &&
-           a.HalfPage == b.HalfPage && a.Decimals == b.Decimals && a.Unique == b.Unique && a.Descend == b.Descend &&
+           a.HalfPage == b.HalfPage && a.Unique == b.Unique && a.Descend == b.Descend &&
            a.KeyExpression == b.KeyExpression && a.ForExpression == b.ForExpression;
 }
 

@@ -48,7 +48,8 @@ constexpr uint16_t kNTXChangingVersion = 0xFFFF;
 // exclusive users keeps the count it had (0 for a new file).
 constexpr int kNTXChangeCountOffset = 1016;
 // The header bytes that say what the keys are and how the pages lay them out: item size, key
-// size, decimals, capacity, half page, key expression, unique, descend and FOR expression.
+// size, decimals, capacity, half page, key expression, unique, descend and FOR expression (see
+// SameNTXDefinition for the fields that count).
 constexpr int kNTXDefinitionOffset = 12;
 constexpr int kNTXDefinitionEnd = kNTXOrderNameOffset;
 
@@ -91,8 +92,9 @@ void WriteNTXHeaderStart(const TXbNTXHeader& header, uint8_t* bytes) noexcept;
 uint64_t ReadNTXChangeCount(const uint8_t* bytes) noexcept;
 void WriteNTXChangeCount(uint64_t count, uint8_t* bytes) noexcept;
 
-// Whether two headers give the same keys in the same page layout: the same key and FOR
-// expressions, key size (and so item size, capacity and half page), decimals, unique and descend.
+// Whether two headers give the same keys in the same page layout and order: the same key and
+// FOR expressions, key size (and so item size, capacity and half page), unique and descend. The
+// decimals are left out: they only feed the hash of numeric keys in builds.
 bool SameNTXDefinition(const TXbNTXHeader& a, const TXbNTXHeader& b) noexcept;
 // Those fields in words, for messages: key "NAME" of 10 bytes, unique, descending, for "N > 4".
 std::string NTXDefinitionText(const TXbNTXHeader& header);

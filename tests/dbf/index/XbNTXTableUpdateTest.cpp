@@ -61,6 +61,12 @@ TEST_P(NtxTableUpdates, AppendEditDeleteRecallAndPackKeepTheIndexCurrent)
         for (const TNtxItem& item : TableItems(tablePath))
             expected.push_back(item.RecNo);
         EXPECT_EQ(indexed->Forward(), expected);
+        // Rebuilt while in use, the index takes the changes after the rebuild too.
+        indexed->index->Reindex(true);
+        for (int i = 0; i < 20; ++i)
+            AppendName(table, Name(random), static_cast<int>(random() % 10));
+        EXPECT_EQ(indexed->index->ValidateTree(), "");
+        EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
     }
     ExpectIndexMatchesTable(indexPath, tablePath);
 
@@ -74,9 +80,11 @@ TEST_P(NtxTableUpdates, AppendEditDeleteRecallAndPackKeepTheIndexCurrent)
     ExpectIndexMatchesTable(indexPath, tablePath);
 }
 
-INSTANTIATE_TEST_SUITE_P(AccessModes, NtxTableUpdates, ::testing::Values(kShared, kExclusive),
+INSTANTIATE_TEST_SUITE_P(AccessModes, NtxTableUpdates, ::testing::Values(kShared, kExclusive, kWriteDenyWrite),
                          [](const ::testing::TestParamInfo<uint32_t>& info) {
-                             return std::string(info.param == kShared ? "shared" : "exclusive");
+                             return std::string(info.param == kShared      ? "shared"
+                                                : info.param == kExclusive ? "exclusive"
+                                                                           : "denyWrite");
                          });
 
 // A pack builds the index of the packed table into a new file: a pack that fails, in the index
