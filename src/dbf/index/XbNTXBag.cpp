@@ -68,6 +68,14 @@ void TXbNTXOrder::CreateOrderFile()
         throw Exception("TXbNTXOrder.CreateOrderFile: Write error " + NTXQuoted(stream.FileName));
 }
 
+void TXbNTXOrder::TakeDefinition(const TXbNTXHeader& header)
+{
+    KeyExpresion = header.KeyExpression;
+    ForExpresion = header.ForExpression;
+    Unique = header.Unique;
+    Desc = header.Descend;
+}
+
 // ---- TXbNTXBag
 
 TXbNTXBag::TXbNTXBag(TCollection& collection) : TXbDBFIndexBag(collection)
@@ -124,10 +132,7 @@ bool TXbNTXBag::Open()
         const TXbNTXHeader header = ReadNTXHeader(image.data());
         const bool named = !header.OrderName.empty() && !NTXHasControlCharacter(header.OrderName);
         order.Name = named ? header.OrderName : XbFileStem(IndexFileName());
-        order.KeyExpresion = header.KeyExpression;
-        order.ForExpresion = header.ForExpression;
-        order.Unique = header.Unique;
-        order.Desc = header.Descend;
+        order.TakeDefinition(header);
     } catch (...) {
         stream.CloseStream();
         throw;

@@ -18,6 +18,9 @@ public:
     std::array<uint8_t, kNTXHeaderSize>& HeaderImage() noexcept { return headerImage_; }
     const std::array<uint8_t, kNTXHeaderSize>& HeaderImage() const noexcept { return headerImage_; }
 
+    // Takes the key definition of a header read from the file: expressions and flags.
+    void TakeDefinition(const TXbNTXHeader& header);
+
     // Writes a new index file into the bag's open stream: the header (key size and decimals
     // from OnCreateIndex, or from the key expression evaluated on the table's current record)
     // and one empty root page; the file ends after it.

@@ -312,6 +312,7 @@ void TXbNTXIndex::CheckUpdateFinished(TXbSmartDBF& table)
         header_ = ReadNTXHeader(image.data());
         if (header_.Signature != 6 && header_.Signature != 7)
             throw Exception("TXbNTXIndex.Open: File " + NTXQuoted(bag_->IndexFileName()) + " is not NTX file");
+        orderItem_->TakeDefinition(header_);
     }
     if (header_.Version > kNTXLastVersion)
         RaiseDamaged(kNTXCutOffUpdate);
@@ -625,6 +626,7 @@ void TXbNTXIndex::TakeDefinition(const uint8_t* bytes)
         throw Exception(change + ", which this table cannot evaluate (" + error.Message() + ")!");
     }
     std::copy(bytes, bytes + kNTXHeaderSize, image.data());
+    orderItem_->TakeDefinition(header_);
     keyExpresion_ = header_.KeyExpression;
     forExpresion_ = header_.ForExpression;
     geometry_ = TXbNTXGeometry::Of(header_);

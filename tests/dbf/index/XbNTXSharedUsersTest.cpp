@@ -462,10 +462,10 @@ TEST(NtxSharedUsers, ARunningRebuildKeepsItsFileBesideAnOpen)
 TEST(NtxSharedUsers, AnOpenAfterARebuildKilledBeforeItsHeaderReportsTheCutOffUpdate)
 {
     TSharedNames shared(300);
-    const uint64_t root = ReadWholeFile(shared.indexPath)[4] | ReadWholeFile(shared.indexPath)[5] << 8 |
-                          ReadWholeFile(shared.indexPath)[6] << 16;
+    const std::vector<uint8_t> before = ReadWholeFile(shared.indexPath);
+    const uint32_t root = before[4] | before[5] << 8 | before[6] << 16 | static_cast<uint32_t>(before[7]) << 24;
     ASSERT_TRUE(RebuildKilledAt(shared.tablePath, shared.indexPath, "header"));
-    ASSERT_GT(root + 1024, ReadWholeFile(shared.indexPath).size()) << "the old root still lies in the file";
+    ASSERT_GT(root + 1024u, ReadWholeFile(shared.indexPath).size()) << "the old root still lies in the file";
     try {
         OpenIndexed(shared.tablePath, shared.indexPath, kShared);
         ADD_FAILURE() << "the index opened";
