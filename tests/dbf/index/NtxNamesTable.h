@@ -77,42 +77,6 @@ inline void WriteNamesIndex(const std::string& indexPath, const std::string& tab
     WriteWholeFile(indexPath, BuildNtx(options, TableItems(tablePath, forHighN)));
 }
 
-inline bool SameItems(const std::vector<TNtxItem>& a, const std::vector<TNtxItem>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].Key != b[i].Key || a[i].RecNo != b[i].RecNo)
-            return false;
-    return true;
-}
-
-inline std::vector<TNtxItem> Trimmed(std::vector<TNtxItem> items)
-{
-    for (TNtxItem& item : items)
-        item.Key.erase(item.Key.find_last_not_of(' ') + 1);
-    return items;
-}
-
-// What index_dump lists, or nothing when it is not installed (`ran` false).
-inline std::vector<TNtxItem> IndexDump(const std::string& path, bool& ran)
-{
-    bool ok = false;
-    RunCommand("command -v index_dump", ok);
-    ran = ok;
-    std::vector<TNtxItem> items;
-    if (!ok)
-        return items;
-    std::istringstream in(RunCommand("index_dump --type=char " + ShellQuoted(path) + " KEY 2>/dev/null", ok));
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t blank = line.rfind(' ');
-        if (blank != std::string::npos)
-            items.push_back({line.substr(0, blank), static_cast<uint32_t>(std::stoul(line.substr(blank + 1)))});
-    }
-    return items;
-}
-
 // The index file holds exactly the keys of the table file: checked from its bytes, and by the
 // outside reader.
 inline void ExpectIndexMatchesTable(const std::string& indexPath, const std::string& tablePath, bool forHighN = false)
@@ -122,9 +86,8 @@ inline void ExpectIndexMatchesTable(const std::string& indexPath, const std::str
     ASSERT_EQ(check.Fault, "");
     const std::vector<TNtxItem> expected = TableItems(tablePath, forHighN);
     EXPECT_TRUE(SameItems(check.Items, expected)) << check.Items.size() << " keys for " << expected.size() << " records";
-    bool ran = false;
-    const std::vector<TNtxItem> dumped = IndexDump(indexPath, ran);
-    if (ran) {
+    if (HaveIndexDump()) {
+        const std::vector<TNtxItem> dumped = IndexDump(indexPath);
         EXPECT_TRUE(SameItems(Trimmed(dumped), Trimmed(expected))) << dumped.size() << " dumped";
     }
 }
@@ -352,22 +315,31 @@ inline void SetName(TXbDBFNTX& table, int recNo, const std::string& name)
     table.Post();
 }
 
-// A table of `count` names with its index (rebuilt by the engine when asked), and this user's
-// shared open of it, walked once in key order so that its pages are cached.
-struct TSharedNames {
-    explicit TSharedNames(int count, bool rebuild = false) : names(ManyNames(count))
+// A names table of the given names with its index over NAME (written by the test writer), in a
+// folder of their own.
+struct TNamesFiles {
+    explicit TNamesFiles(std::vector<std::string> tableNames) : names(std::move(tableNames))
     {
         WriteNamesTable(tablePath, names);
         WriteNamesIndex(indexPath, tablePath);
-        if (rebuild)
-            OpenIndexed(tablePath, indexPath, kExclusive)->index->Reindex(true);
-        indexed = OpenIndexed(tablePath, indexPath, kShared);
-        EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
     }
 
     TScratchFolder folder;
     const std::string tablePath = folder.File("names.dbf");
     const std::string indexPath = folder.File("names.ntx");
     std::vector<std::string> names;
+};
+
+// A table of `count` names with its index (rebuilt by the engine when asked), and this user's
+// shared open of it, walked once in key order so that its pages are cached.
+struct TSharedNames : TNamesFiles {
+    explicit TSharedNames(int count, bool rebuild = false) : TNamesFiles(ManyNames(count))
+    {
+        if (rebuild)
+            OpenIndexed(tablePath, indexPath, kExclusive)->index->Reindex(true);
+        indexed = OpenIndexed(tablePath, indexPath, kShared);
+        EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
+    }
+
     std::unique_ptr<TIndexedTable> indexed;
 };

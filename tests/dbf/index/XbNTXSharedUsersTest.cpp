@@ -19,11 +19,9 @@
 // takes deny-write beside a writer. Refusals are open errors, as for an exclusive holder.
 TEST(NtxSharedUsers, ShareModesHoldBetweenPrograms)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {"Miller", "Adams"});
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files({"Miller", "Adams"});
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     constexpr uint32_t kReadDenyWrite = TAccessMode::kShareDenyWrite;
     constexpr uint32_t kWriteDenyWrite = TAccessMode::kShareDenyWrite | TAccessMode::kOpenReadWrite;
     constexpr uint32_t kReadShared = TAccessMode::kShareDenyNone;
@@ -300,11 +298,9 @@ TEST(NtxSharedUsers, AHolderTakesOnTheDefinitionAnotherProgramRebuiltTheIndexWit
 // still tells them of the writer that was killed in the middle of one.
 TEST(NtxSharedUsers, ADenyWriteWritersChangesAreNoDamageToReadersBesideIt)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, ManyNames(300));
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files(ManyNames(300));
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
 
     TChildSteps writer([&](TChildSteps& steps) {
         auto indexed = OpenIndexed(tablePath, indexPath, kWriteDenyWrite);

@@ -28,11 +28,9 @@ class NtxTableUpdates : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(NtxTableUpdates, AppendEditDeleteRecallAndPackKeepTheIndexCurrent)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {"Miller", "Adams", "Zimmer"});
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files({"Miller", "Adams", "Zimmer"});
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     std::mt19937 random(7);
     {
         auto indexed = OpenIndexed(tablePath, indexPath, GetParam());
@@ -233,11 +231,9 @@ TEST(NtxTableUpdate, AnEditThatChangesOnlyTheForConditionMovesTheKeyInOrOut)
 // Another user holds the index lock: the append and the edit fail before anything is written.
 TEST(NtxTableUpdate, ARefusedIndexLockLeavesTableAndIndexUnchanged)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {"Miller", "Adams", "Zimmer"});
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files({"Miller", "Adams", "Zimmer"});
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     auto indexed = OpenIndexed(tablePath, indexPath, kShared);
     // The index is kept current without being the table's order.
     indexed->index->SetActive(false);
@@ -282,11 +278,9 @@ TEST(NtxTableUpdate, ARefusedIndexLockLeavesTableAndIndexUnchanged)
 
 TEST(NtxTableUpdate, AChangeThatFailsHalfWayLeavesTheIndexReportingDamage)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {"Miller", "Adams", "Zimmer"});
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files({"Miller", "Adams", "Zimmer"});
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     {
         auto indexed = OpenIndexed(tablePath, indexPath, kShared);
         TXbDBFNTX& table = *indexed->table;
@@ -427,9 +421,8 @@ TEST_P(NtxFreeListNamingALivePage, IsReportedInsteadOfOverwritingTheTree)
     const TNtxFileCheck check = CheckNtxFile(ReadWholeFile(indexPath), true);
     ASSERT_EQ(check.Fault, "");
     EXPECT_TRUE(SameItems(check.Items, items));
-    bool ran = false;
-    const std::vector<TNtxItem> dumped = IndexDump(indexPath, ran);
-    if (ran) {
+    if (HaveIndexDump()) {
+        const std::vector<TNtxItem> dumped = IndexDump(indexPath);
         EXPECT_TRUE(SameItems(Trimmed(dumped), Trimmed(items))) << dumped.size() << " dumped";
     }
 }
@@ -457,11 +450,9 @@ INSTANTIATE_TEST_SUITE_P(Pages, NtxFreeListNamingALivePage,
 // A pack builds every open index anew: one that an update left damaged comes out sound.
 TEST(NtxTableUpdate, APackRebuildsADamagedIndex)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {"Miller", "Adams", "Zimmer", "Baker"});
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files({"Miller", "Adams", "Zimmer", "Baker"});
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     {
         auto indexed = OpenIndexed(tablePath, indexPath, kExclusive);
         TXbDBFNTX& table = *indexed->table;
@@ -509,11 +500,9 @@ TEST(NtxTableUpdate, APackRebuildsADamagedIndex)
 
 TEST(NtxTableUpdate, TwoProcessesAppendingUnderTheLockProtocolLoseNoKey)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {});
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files({});
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     std::vector<pid_t> children;
     for (char tag : {'A', 'B'}) {
         const pid_t child = ::fork();
@@ -535,11 +524,9 @@ TEST(NtxTableUpdate, TwoProcessesAppendingUnderTheLockProtocolLoseNoKey)
 // so there every kill after the first append leaves a damaged index.
 TEST(NtxTableUpdate, AWriterKilledMidAppendLeavesAMatchingOrAReportedDamagedIndex)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {});
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files({});
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     std::mt19937 random(11);
     int damaged = 0;
     int matching = 0;
@@ -588,11 +575,9 @@ TEST(NtxTableUpdate, AWriterKilledMidAppendLeavesAMatchingOrAReportedDamagedInde
 
 TEST(NtxIndexComponent, ClosingATemporaryIndexDeletesItsFileAndTakesItOutOfTheTable)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {"Miller", "Adams"});
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files({"Miller", "Adams"});
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     auto indexed = OpenIndexed(tablePath, indexPath, kExclusive);
     indexed->index->Temp = true;
     ASSERT_EQ(indexed->table->Indexes().Count(), 1);
