@@ -246,26 +246,6 @@ private:
 
 }  // namespace
 
-void NTXPlaceNewFile(TXbDBFIndexBag& bag, const std::string& newFile, const std::string& operation)
-{
-    auto fail = [&](const std::string& what) { throw Exception("TXbNTXIndex." + operation + ": " + what); };
-    if (bag.StorageType == TProxyStreamType::pstFile) {
-        std::string target = bag.IndexFileName();
-        const std::string existing = XbFindFileIgnoringCase(target);
-        if (!existing.empty())
-            target = existing;
-        std::error_code error;
-        std::filesystem::rename(newFile, target, error);
-        if (error)
-            fail("Can not rename file " + NTXQuoted(newFile) + " to " + NTXQuoted(target) + " ! " + error.message());
-        return;
-    }
-    const bool loaded = bag.Open() && bag.Stream().LoadFromFile(newFile);
-    bag.CloseBag();
-    if (!loaded)
-        fail("Write error " + NTXQuoted(bag.IndexFileName()));
-}
-
 // Everything one build shares, from its checks to the renaming of the new file.
 struct TXbNTXIndexBuilder::TScan {
     TXbNTXIndex& Index;
@@ -526,12 +506,8 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
             inPlace.Release();
             newFile.Discard();
         } else {
-            NTXPlaceNewFile(*bag, newFile.Name(), scan.Operation);
             // Renamed, the file is the index: the hold goes before the index opens it.
-            if (fileBacked)
-                newFile.Placed();
-            else
-                newFile.Discard();
+            newFile.Place(*bag, scan.Operation);
         }
     } catch (...) {
         output.CloseStream();

@@ -157,9 +157,6 @@ private:
     bool opened_ = false;
 };
 
-// Puts a finished index file in place of the bag's: renamed over the bag's file, or loaded
-// into the bag's stream (the file then stays for the caller to remove).
-void NTXPlaceNewFile(TXbDBFIndexBag& bag, const std::string& newFile, const std::string& operation);
 
 // The 4-byte hash of a key (display form) for the tree sorters' buckets: numbers as integers
 // (complemented digits of negative keys restored, clamped to 32 bits), dates as day numbers,

@@ -1,7 +1,9 @@
 #include "dbf/index/XbNTXRebuildFile.h"
 
+#include "dbf/XbDBFIndexes.h"
 #include "dbf/XbDBFUtil.h"
 #include "dbf/index/XbNTXFormat.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/OsErrors.h"
 #include "platform/rtl/TempFiles.h"
 
@@ -81,10 +83,27 @@ std::string TXbNTXRebuildFile::CreateTemporary()
     return {};
 }
 
-void TXbNTXRebuildFile::Placed() noexcept
+void TXbNTXRebuildFile::Place(TXbDBFIndexBag& bag, const std::string& operation)
 {
-    name_.clear();
-    hold_.Close();
+    auto fail = [&](const std::string& what) { throw Exception("TXbNTXIndex." + operation + ": " + what); };
+    if (bag.StorageType == TProxyStreamType::pstFile) {
+        std::string target = bag.IndexFileName();
+        const std::string existing = XbFindFileIgnoringCase(target);
+        if (!existing.empty())
+            target = existing;
+        std::error_code error;
+        std::filesystem::rename(name_, target, error);
+        if (error)
+            fail("Can not rename file " + NTXQuoted(name_) + " to " + NTXQuoted(target) + " ! " + error.message());
+        name_.clear();
+        hold_.Close();
+        return;
+    }
+    const bool loaded = bag.Open() && bag.Stream().LoadFromFile(name_);
+    bag.CloseBag();
+    if (!loaded)
+        fail("Write error " + NTXQuoted(bag.IndexFileName()));
+    Discard();
 }
 
 void TXbNTXRebuildFile::Discard() noexcept

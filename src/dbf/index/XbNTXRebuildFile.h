@@ -15,6 +15,8 @@
 
 #include <string>
 
+class TXbDBFIndexBag;
+
 class TXbNTXRebuildFile {
 public:
     TXbNTXRebuildFile() = default;
@@ -32,8 +34,10 @@ public:
 
     const std::string& Name() const noexcept { return name_; }
     bool Made() const noexcept { return !name_.empty(); }
-    // The file stands under the index's name now: nothing is left to remove; the hold goes.
-    void Placed() noexcept;
+    // Puts the finished file in place of the bag's: renamed over the bag's file (it is the index
+    // then, and the hold goes), or loaded into the bag's stream (and removed). Raises
+    // "TXbNTXIndex.<operation>: ..." when it cannot; the file then stays.
+    void Place(TXbDBFIndexBag& bag, const std::string& operation);
     // Removes the file, then lets go of it.
     void Discard() noexcept;
 

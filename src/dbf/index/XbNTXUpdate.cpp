@@ -1030,7 +1030,7 @@ void TXbNTXIndex::CommitRebuild()
     TXbDBFIndexBag* bag = DefineBag();
     CloseForRebuild();
     try {
-        NTXPlaceNewFile(*bag, packedFile_.Name(), "Pack");
+        packedFile_.Place(*bag, "Pack");
     } catch (...) {
         // The old file, with its mark, stays: opened again it reports itself damaged.
         damaged_ = true;
@@ -1040,11 +1040,6 @@ void TXbNTXIndex::CommitRebuild()
         }
         throw;
     }
-    // Renamed, the file is the index; loaded into the bag's stream, it has served.
-    if (bag->StorageType == TProxyStreamType::pstFile)
-        packedFile_.Placed();
-    else
-        packedFile_.Discard();
     packMarked_ = false;
     damaged_ = false;
     Open();
