@@ -152,7 +152,6 @@ namespace {
 
 // A key definition of the names index.
 struct TDefinition {
-    const char* What;
     const char* Key;
     bool Unique;
     bool Descend;
@@ -195,12 +194,34 @@ std::vector<TNtxItem> FreshlyBuiltItems(const std::string& tablePath, const TDef
     return check.Items;
 }
 
-constexpr TDefinition kNames{"names", "NAME", false, false};
-const TDefinition kOtherDefinitions[] = {
-    {"another key of the same size", "STR(N,10)", false, false},
-    {"another key size", "N", false, false},
-    {"unique", "NAME", true, false},
-    {"descending", "NAME", false, true},
+constexpr TDefinition kNames{"NAME", false, false};
+
+// The index held with one definition, rebuilt with another.
+struct TRedefinition {
+    const char* What;
+    TDefinition From;
+    TDefinition To;
+};
+
+const TRedefinition kRedefinitions[] = {
+    {"another key of the same size", kNames, {"STR(N,10)", false, false}},
+    {"another key size", kNames, {"N", false, false}},
+    {"unique switched on", kNames, {"NAME", true, false}},
+    {"unique switched off", {"NAME", true, false}, kNames},
+    {"descending switched on", kNames, {"NAME", false, true}},
+};
+
+// The names table with its index built with a definition, and this user's shared open of it,
+// walked once so that its pages are cached.
+struct THeldIndex : TNamesFiles {
+    explicit THeldIndex(const TDefinition& definition) : TNamesFiles(ManyNames(300))
+    {
+        BuildIndex(*OpenWithoutIndex(tablePath, kExclusive), indexPath, definition);
+        indexed = OpenIndexed(tablePath, indexPath, kShared);
+        EXPECT_EQ(indexed->Forward(), RecNos(FreshlyBuiltItems(tablePath, definition)));
+    }
+
+    std::unique_ptr<TIndexedTable> indexed;
 };
 
 }  // namespace
@@ -210,30 +231,31 @@ const TDefinition kOtherDefinitions[] = {
 // A rebuild with the file's own definition by a table that has not opened the index goes through.
 TEST(NtxSharedUsers, ARebuildWithAnotherDefinitionIsRefusedWhileTheTableIsShared)
 {
-    TSharedNames shared(300);
-    const std::string& tablePath = shared.tablePath;
-    const std::string& indexPath = shared.indexPath;
-    const std::vector<uint8_t> before = ReadWholeFile(indexPath);
-    for (const TDefinition& definition : kOtherDefinitions) {
+    for (const TRedefinition& change : kRedefinitions) {
+        SCOPED_TRACE(change.What);
+        THeldIndex held(change.From);
+        const std::string& tablePath = held.tablePath;
+        const std::string& indexPath = held.indexPath;
+        const std::vector<uint8_t> before = ReadWholeFile(indexPath);
         const std::string outcome = InChild([&] {
-            BuildIndex(*OpenWithoutIndex(tablePath, kShared), indexPath, definition);
+            BuildIndex(*OpenWithoutIndex(tablePath, kShared), indexPath, change.To);
             return std::string("rebuilt");
         });
-        EXPECT_NE(outcome.find("the table is not opened exclusively"), std::string::npos)
-            << definition.What << ": " << outcome;
-        EXPECT_EQ(ReadWholeFile(indexPath), before) << definition.What;
+        EXPECT_NE(outcome.find("the table is not opened exclusively"), std::string::npos) << outcome;
+        EXPECT_EQ(ReadWholeFile(indexPath), before);
+
+        const std::string same = InChild([&] {
+            BuildIndex(*OpenWithoutIndex(tablePath, kShared), indexPath, change.From);
+            return std::string("rebuilt");
+        });
+        EXPECT_EQ(same, "rebuilt");
+        held.indexed->table->Refresh();
+        AppendName(*held.indexed->table, "AANEW", 1);
+        const std::vector<TNtxItem> expected = FreshlyBuiltItems(tablePath, change.From);
+        EXPECT_EQ(held.indexed->Forward(), RecNos(expected));
+        held.indexed.reset();
+        EXPECT_TRUE(SameItems(CheckNtxFile(ReadWholeFile(indexPath), false).Items, expected));
     }
-    const std::string same = InChild([&] {
-        BuildIndex(*OpenWithoutIndex(tablePath, kShared), indexPath, kNames);
-        return std::string("rebuilt");
-    });
-    EXPECT_EQ(same, "rebuilt");
-    shared.indexed->table->Refresh();
-    EXPECT_EQ(shared.indexed->Forward(), KeyOrderOf(tablePath));
-    AppendName(*shared.indexed->table, "AANEW", 1);
-    EXPECT_EQ(shared.indexed->Forward(), KeyOrderOf(tablePath));
-    shared.indexed.reset();
-    ExpectFreshIndexHolds(indexPath, tablePath, 301);
 }
 
 // Another program rewrites the index file in place with another definition (as an outside
@@ -243,21 +265,21 @@ TEST(NtxSharedUsers, ARebuildWithAnotherDefinitionIsRefusedWhileTheTableIsShared
 // edit leave exactly the keys a fresh build gives.
 TEST(NtxSharedUsers, AHolderTakesOnTheDefinitionAnotherProgramRebuiltTheIndexWith)
 {
-    for (const TDefinition& definition : kOtherDefinitions) {
-        SCOPED_TRACE(definition.What);
-        TSharedNames shared(300);
-        const std::string& tablePath = shared.tablePath;
-        const std::string& indexPath = shared.indexPath;
-        TXbDBFNTX& table = *shared.indexed->table;
+    for (const TRedefinition& change : kRedefinitions) {
+        SCOPED_TRACE(change.What);
+        THeldIndex held(change.From);
+        const std::string& tablePath = held.tablePath;
+        const std::string& indexPath = held.indexPath;
+        TXbDBFNTX& table = *held.indexed->table;
         // The edited record's name is the only one of its kind, so that a unique index holds it.
-        ASSERT_EQ(std::count(shared.names.begin(), shared.names.end(), shared.names[2]), 1);
+        ASSERT_EQ(std::count(held.names.begin(), held.names.end(), held.names[2]), 1);
 
         const std::string outcome = InChild([&] {
             TScratchFolder other;
             const std::string otherTable = other.File("other.dbf");
             const std::string otherIndex = other.File("other.ntx");
             std::filesystem::copy_file(tablePath, otherTable);
-            BuildIndex(*OpenWithoutIndex(otherTable, kExclusive), otherIndex, definition);
+            BuildIndex(*OpenWithoutIndex(otherTable, kExclusive), otherIndex, change.To);
             // In place, under the index lock.
             const int file = ::open(indexPath.c_str(), O_RDWR);
             if (file < 0 || !LockBytes(file, kClipperIndexLock, 1))
@@ -269,18 +291,18 @@ TEST(NtxSharedUsers, AHolderTakesOnTheDefinitionAnotherProgramRebuiltTheIndexWit
         ASSERT_EQ(outcome, "rewritten");
 
         try {
-            shared.indexed->Forward();
+            held.indexed->Forward();
             ADD_FAILURE() << "the walk went on with the definition it had";
         } catch (const Exception& error) {
             EXPECT_NE(error.Message().find("was rebuilt by another user with"), std::string::npos) << error.Message();
         }
         table.Refresh();
-        AppendName(table, shared.names[0], 3);
+        AppendName(table, held.names[0], 3);
         AppendName(table, "AANEW", 7);
         SetName(table, 3, "ZZEDIT");
-        const std::vector<TNtxItem> expected = FreshlyBuiltItems(tablePath, definition);
-        EXPECT_EQ(shared.indexed->Forward(), RecNos(expected));
-        shared.indexed.reset();
+        const std::vector<TNtxItem> expected = FreshlyBuiltItems(tablePath, change.To);
+        EXPECT_EQ(held.indexed->Forward(), RecNos(expected));
+        held.indexed.reset();
 
         const TNtxFileCheck check = CheckNtxFile(ReadWholeFile(indexPath), false);
         EXPECT_EQ(check.Fault, "");
