@@ -296,19 +296,23 @@ TEST(NtxSharedUsers, AHolderTakesOnTheDefinitionAnotherProgramRebuiltTheIndexWit
         } catch (const Exception& error) {
             EXPECT_NE(error.Message().find("was rebuilt by another user with"), std::string::npos) << error.Message();
         }
-        table.Refresh();
-        AppendName(table, held.names[0], 3);
-        AppendName(table, "AANEW", 7);
-        SetName(table, 3, "ZZEDIT");
-        const std::vector<TNtxItem> expected = FreshlyBuiltItems(tablePath, change.To);
-        EXPECT_EQ(held.indexed->Forward(), RecNos(expected));
-        held.indexed.reset();
-
-        const TNtxFileCheck check = CheckNtxFile(ReadWholeFile(indexPath), false);
-        EXPECT_EQ(check.Fault, "");
-        EXPECT_TRUE(SameItems(check.Items, expected)) << check.Items.size() << " keys, " << expected.size() << " wanted";
-        auto fresh = OpenIndexed(tablePath, indexPath, kShared);
-        EXPECT_EQ(fresh->index->ValidateTree(), "");
+        // A case whose steps raise is reported, and the next case runs.
+        try {
+            table.Refresh();
+            AppendName(table, held.names[0], 3);
+            AppendName(table, "AANEW", 7);
+            SetName(table, 3, "ZZEDIT");
+            const std::vector<TNtxItem> expected = FreshlyBuiltItems(tablePath, change.To);
+            EXPECT_EQ(held.indexed->Forward(), RecNos(expected));
+            held.indexed.reset();
+            const TNtxFileCheck check = CheckNtxFile(ReadWholeFile(indexPath), false);
+            EXPECT_EQ(check.Fault, "");
+            EXPECT_TRUE(SameItems(check.Items, expected))
+                << check.Items.size() << " keys, " << expected.size() << " wanted";
+            EXPECT_EQ(OpenIndexed(tablePath, indexPath, kShared)->index->ValidateTree(), "");
+        } catch (const Exception& error) {
+            ADD_FAILURE() << error.Message();
+        }
     }
 }
 
