@@ -1,6 +1,9 @@
 // Appending 100,000 records through the table component: to a table with one character key
 // index (the key inserted into the B-tree with every post) and, in the same run, to the same
 // table without an index. Exclusive access, as the tracker opens its tables; records per second.
+// The indexed appends run again opened deny-write (readers may be beside: every append is one
+// update of the index, its pages written when it ends) and shared (every append takes the index
+// lock and reads the header as well).
 #include "../tests/dbf/index/NtxTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +14,7 @@ namespace {
 
 constexpr int kRecords = 100000;
 
-void AppendRecords(benchmark::State& state, bool withIndex)
+void AppendRecords(benchmark::State& state, bool withIndex, uint32_t accessMode)
 {
     std::mt19937 random(5);
     for (auto _ : state) {
@@ -27,7 +30,7 @@ void AppendRecords(benchmark::State& state, bool withIndex)
         auto table = std::make_unique<TXbDBFNTX>(nullptr);
         RegisterDBFIndexClasses();
         table->DBFFileName = tablePath;
-        table->AccessMode().SetAccessMode(TAccessMode::kShareExclusive | TAccessMode::kOpenReadWrite);
+        table->AccessMode().SetAccessMode(accessMode | TAccessMode::kOpenReadWrite);
         table->FastPostRecord = true;
         if (withIndex) {
             auto* index = static_cast<TXbNTXIndex*>(table->Indexes().Add());
@@ -43,7 +46,7 @@ void AppendRecords(benchmark::State& state, bool withIndex)
             number->SetAsInteger(i);
             table->Post();
         }
-        // Closing writes what the exclusive table and its index still hold.
+        // Closing writes what the table and its index still hold.
         table->Close();
         state.PauseTiming();
         table.reset();
@@ -53,10 +56,17 @@ void AppendRecords(benchmark::State& state, bool withIndex)
                                                      benchmark::Counter::kIsRate);
 }
 
-void BM_AppendWithIndex(benchmark::State& state) { AppendRecords(state, true); }
-void BM_AppendWithoutIndex(benchmark::State& state) { AppendRecords(state, false); }
+void BM_AppendWithIndex(benchmark::State& state) { AppendRecords(state, true, TAccessMode::kShareExclusive); }
+void BM_AppendWithoutIndex(benchmark::State& state) { AppendRecords(state, false, TAccessMode::kShareExclusive); }
+void BM_AppendWithIndexDenyWrite(benchmark::State& state)
+{
+    AppendRecords(state, true, TAccessMode::kShareDenyWrite);
+}
+void BM_AppendWithIndexShared(benchmark::State& state) { AppendRecords(state, true, TAccessMode::kShareDenyNone); }
 
 BENCHMARK(BM_AppendWithoutIndex)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_AppendWithIndex)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_AppendWithIndexDenyWrite)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_AppendWithIndexShared)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // SeekKey of random keys in an NTX index of 1,000,000 keys over a table of as many records:
 // with the page cache cleared before every seek (cold), with the cache's automatic limit, and
 // with an unlimited cache holding every page (warm); shared access adds the index lock and the
-// header check to every seek. A std::map lookup of the same keys runs beside them.
+// header check to every seek. A std::map lookup of the same keys runs beside them. The opening
+// of the table with its index, shared and exclusive, and its closing, is timed too.
 #include "../tests/dbf/index/NtxTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -97,10 +98,31 @@ void BM_StdMapFind(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Opens the table with the index active (the index reads its header and goes to its first
+// key) and closes it again.
+void OpenAndClose(benchmark::State& state, uint32_t accessMode)
+{
+    Files();
+    for (auto _ : state) {
+        TIndexedTable indexed(Files().tablePath, Files().indexPath, accessMode);
+        indexed.table->SetLockProtocol(LockProtocolType::lpClipperLock);
+        indexed.Open();
+        benchmark::DoNotOptimize(indexed.table->RecNo());
+    }
+}
+
+void BM_OpenShared(benchmark::State& state) { OpenAndClose(state, TAccessMode::kShareDenyNone | TAccessMode::kOpenReadWrite); }
+void BM_OpenExclusive(benchmark::State& state)
+{
+    OpenAndClose(state, TAccessMode::kShareExclusive | TAccessMode::kOpenReadWrite);
+}
+
 BENCHMARK(BM_SeekKeyCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeekKeyAutoLimit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeekKeyWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeekKeyWarmShared)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdMapFind)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenShared)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenExclusive)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

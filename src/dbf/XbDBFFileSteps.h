@@ -1,8 +1,8 @@
 #pragma once
-// The steps a whole-table rewrite (pack) takes on disk, announced one by one before they are
-// made: every write, cut, flush and rename. A hook answering false makes that step fail as if
-// the system had refused it (EIO), so tests can stop a rewrite at any step; no hook is set in
-// the program.
+// The steps a whole-table rewrite (pack) and an in-place index rewrite take on disk, announced
+// one by one before they are made: every write, cut, flush and rename. A hook answering false
+// makes that step fail as if the system had refused it (EIO), so tests can stop a rewrite at
+// any step; no hook is set in the program.
 
 #include <functional>
 #include <string>

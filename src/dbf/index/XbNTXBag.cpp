@@ -68,6 +68,14 @@ void TXbNTXOrder::CreateOrderFile()
         throw Exception("TXbNTXOrder.CreateOrderFile: Write error " + NTXQuoted(stream.FileName));
 }
 
+void TXbNTXOrder::TakeDefinition(const TXbNTXHeader& header)
+{
+    KeyExpresion = header.KeyExpression;
+    ForExpresion = header.ForExpression;
+    Unique = header.Unique;
+    Desc = header.Descend;
+}
+
 // ---- TXbNTXBag
 
 TXbNTXBag::TXbNTXBag(TCollection& collection) : TXbDBFIndexBag(collection)
@@ -90,7 +98,7 @@ void TXbNTXBag::PrepareStream(const char* operation)
     stream.ProxyStreamType = StorageType;
     stream.SetOuterStream(OuterStream);
     if (TXbSmartDBF* table = Table()) {
-        stream.AccessMode().SetAccessMode(table->AccessMode().AccessMode());
+        stream.AccessMode().SetAccessMode(BuildAccessMode != 0 ? BuildAccessMode : table->AccessMode().AccessMode());
         stream.OnLockEvent = table->OnOuterStreamLock;
         stream.OnUnlockEvent = table->OnOuterStreamUnlock;
     }
@@ -124,10 +132,7 @@ bool TXbNTXBag::Open()
         const TXbNTXHeader header = ReadNTXHeader(image.data());
         const bool named = !header.OrderName.empty() && !NTXHasControlCharacter(header.OrderName);
         order.Name = named ? header.OrderName : XbFileStem(IndexFileName());
-        order.KeyExpresion = header.KeyExpression;
-        order.ForExpresion = header.ForExpression;
-        order.Unique = header.Unique;
-        order.Desc = header.Descend;
+        order.TakeDefinition(header);
     } catch (...) {
         stream.CloseStream();
         throw;

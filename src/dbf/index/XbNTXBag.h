@@ -18,6 +18,9 @@ public:
     std::array<uint8_t, kNTXHeaderSize>& HeaderImage() noexcept { return headerImage_; }
     const std::array<uint8_t, kNTXHeaderSize>& HeaderImage() const noexcept { return headerImage_; }
 
+    // Takes the key definition of a header read from the file: expressions and flags.
+    void TakeDefinition(const TXbNTXHeader& header);
+
     // Writes a new index file into the bag's open stream: the header (key size and decimals
     // from OnCreateIndex, or from the key expression evaluated on the table's current record)
     // and one empty root page; the file ends after it.
@@ -42,6 +45,10 @@ public:
     void CloseBag() noexcept override;
 
     TXbNTXOrder* FirstOrder() noexcept;
+
+    // The access mode the stream opens the file with in place of the table's, 0 for the
+    // table's: an index build opens the new file it fills shared, beside its own hold on it.
+    uint32_t BuildAccessMode = 0;
 
 private:
     // The stream takes the file, the table's access mode, the storage type, the outer stream and

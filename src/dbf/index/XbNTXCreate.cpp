@@ -5,10 +5,12 @@
 #include "dbf/index/XbNTXCreate.h"
 
 #include "dbf/XbDBFDataSet.h"
+#include "dbf/XbDBFFileSteps.h"
 #include "dbf/XbDBFParser.h"
 #include "dbf/XbDBFUtil.h"
 #include "dbf/index/XbNTXBag.h"
 #include "dbf/index/XbNTXIndex.h"
+#include "dbf/index/XbNTXRebuildFile.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/TempFiles.h"
@@ -65,11 +67,13 @@ constexpr int kTempPagesPerWrite = 32;
 // A temporary file removed when this goes, unless it was handed on.
 struct TTempFile {
     std::string Name;
-    ~TTempFile()
+    ~TTempFile() { Remove(); }
+    void Remove() noexcept
     {
         if (!Name.empty()) {
             std::error_code ignored;
             std::filesystem::remove(Name, ignored);
+            Name.clear();
         }
     }
 };
@@ -123,7 +127,8 @@ int32_t StoredKeyHash(const uint8_t* key, int keySize, int bits) noexcept
 // before the table is scanned and held until the new contents stand in the file, so no change
 // of another user falls between the scan and the rewrite (their updates wait for the lock, or
 // are refused whole). The rewritten header carries the next version and a higher change count,
-// so every other user drops its pages and kept places on its next refresh.
+// so every other user drops its pages and kept places on its next refresh. The others keep the
+// key definition they opened the file with: a rebuild with another one is refused.
 class TInPlaceRewrite {
 public:
     using TFail = std::function<void(const std::string&)>;
@@ -134,7 +139,7 @@ public:
 
     bool Active() const noexcept { return stream_ != nullptr; }
 
-    void Begin(TXbSmartDBF& table, const std::string& target, const TFail& fail)
+    void Begin(TXbSmartDBF& table, const std::string& target, const TXbNTXHeader& definition, const TFail& fail)
     {
         const uint32_t mode = table.AccessMode().AccessMode();
         if ((mode & (TAccessMode::kOpenWrite | TAccessMode::kOpenReadWrite)) == 0)
@@ -155,10 +160,20 @@ public:
             }
             locked_ = true;
         }
+        // Other users may hold the file with the definition it has: they would go on adding and
+        // seeking keys of that one in pages of another.
+        std::vector<uint8_t> image(kNTXHeaderSize, 0);
+        if (NTXReadAt(*stream_, 0, image.data(), kNTXHeaderSize) == kNTXHeaderSize) {
+            const TXbNTXHeader held = ReadNTXHeader(image.data());
+            if ((held.Signature == 6 || held.Signature == 7) && !SameNTXDefinition(held, definition))
+                fail("Can not rebuild " + NTXQuoted(target) + " with " + NTXDefinitionText(definition) +
+                     ": the file holds " + NTXDefinitionText(held) + " and the table is not opened exclusively.");
+        }
     }
 
     // Puts the contents of `newFile` into the target. A failure half-way leaves the target
     // marked as being changed, so that everyone reports it damaged instead of reading a mix.
+    // Each step on the target is announced first (XbDBFFileSteps.h).
     void Write(const std::string& newFile, const TFail& fail)
     {
         TProxyStream source;
@@ -185,6 +200,8 @@ public:
         WriteNTXHeaderStart(start, header.data());
         WriteNTXChangeCount(oldCount + 1, header.data() + kNTXChangeCountOffset);
 
+        const std::string fileName = std::filesystem::path(target_).filename().string();
+        auto step = [&fileName](const char* what) { return XbFileStepAllowed(what + (" " + fileName)); };
         const std::string writeError = "Write error " + NTXQuoted(target_);
         TXbNTXHeader marked = oldStart;
         marked.Version = kNTXChangingVersion;
@@ -192,7 +209,7 @@ public:
         WriteNTXHeaderStart(marked, mark);
         uint8_t count[8];
         WriteNTXChangeCount(oldCount + 1, count);
-        if (!NTXWriteAt(*stream_, 0, mark, kNTXHeaderStartSize) ||
+        if (!step("mark") || !NTXWriteAt(*stream_, 0, mark, kNTXHeaderStartSize) ||
             !NTXWriteAt(*stream_, kNTXChangeCountOffset, count, sizeof count))
             fail(writeError);
         constexpr int64_t kChunk = 64 * kNTXPageSize;
@@ -201,10 +218,10 @@ public:
             const int64_t wanted = std::min(kChunk, size - at);
             if (NTXReadAt(source, at, pages.data(), wanted) != wanted)
                 fail("Read error " + NTXQuoted(newFile));
-            if (!NTXWriteAt(*stream_, at, pages.data(), wanted))
+            if (!step("copy") || !NTXWriteAt(*stream_, at, pages.data(), wanted))
                 fail(writeError);
         }
-        if (stream_->SeekTo(size, 0) != size || !stream_->Truncate() ||
+        if (!step("cut") || stream_->SeekTo(size, 0) != size || !stream_->Truncate() || !step("header") ||
             !NTXWriteAt(*stream_, 0, header.data(), kNTXHeaderSize))
             fail(writeError);
     }
@@ -228,26 +245,6 @@ private:
 };
 
 }  // namespace
-
-void NTXPlaceNewFile(TXbDBFIndexBag& bag, const std::string& newFile, const std::string& operation)
-{
-    auto fail = [&](const std::string& what) { throw Exception("TXbNTXIndex." + operation + ": " + what); };
-    if (bag.StorageType == TProxyStreamType::pstFile) {
-        std::string target = bag.IndexFileName();
-        const std::string existing = XbFindFileIgnoringCase(target);
-        if (!existing.empty())
-            target = existing;
-        std::error_code error;
-        std::filesystem::rename(newFile, target, error);
-        if (error)
-            fail("Can not rename file " + NTXQuoted(newFile) + " to " + NTXQuoted(target) + " ! " + error.message());
-        return;
-    }
-    const bool loaded = bag.Open() && bag.Stream().LoadFromFile(newFile);
-    bag.CloseBag();
-    if (!loaded)
-        fail("Write error " + NTXQuoted(bag.IndexFileName()));
-}
 
 // Everything one build shares, from its checks to the renaming of the new file.
 struct TXbNTXIndexBuilder::TScan {
@@ -290,7 +287,7 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
                                const std::function<void(TScan& scan)>& prepare,
                                const std::function<void(TScan& scan, const uint8_t* key, uint32_t recNo)>& collect,
                                const std::function<void(TScan& scan, TProxyStream& output)>& write,
-                               const TSource* source, std::string* handOver)
+                               const TSource* source, TXbNTXRebuildFile* handOver)
 {
     TXbSmartDBF* table = index_.Table();
     if (table == nullptr || !table->IsTableOpen())
@@ -415,21 +412,22 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
     std::error_code missing;
     const bool rewriteInPlace = fileBacked && handOver == nullptr && !table->OpenedExclusively() &&
                                 std::filesystem::exists(target, missing);
-    TTempFile newFile;
-    newFile.Name = MakeTempFileName(fileBacked ? FolderOf(target) : std::string("SYSTEM_TMP_PATH"));
-    if (newFile.Name.empty())
-        scan.Fail("Create error " + NTXQuoted(target));
+    auto fail = [&scan](const std::string& what) { scan.Fail(what); };
+    TXbNTXRebuildFile newFile;
     TProxyStream output;
-    output.FileName = newFile.Name;
-    output.AccessMode().SetAccessMode(TAccessMode::kOpenReadWrite | TAccessMode::kShareExclusive);
-    if (!output.CreateProxyStream())
-        scan.Fail("Create error " + NTXQuoted(newFile.Name) + output.ErrorInfo());
-
     scan.Output = &output;
-    scan.OutputName = newFile.Name;
     try {
         if (rewriteInPlace)
-            inPlace.Begin(*table, target, [&scan](const std::string& what) { scan.Fail(what); });
+            inPlace.Begin(*table, target, header, fail);
+        // Made under the index lock of an in-place rewrite: its other builders wait for it.
+        const std::string failure = fileBacked ? newFile.CreateBeside(target) : newFile.CreateTemporary();
+        if (!failure.empty())
+            scan.Fail(failure);
+        output.FileName = newFile.Name();
+        output.AccessMode().SetAccessMode(TAccessMode::kOpenReadWrite | TAccessMode::kShareDenyNone);
+        if (!output.CreateProxyStream())
+            scan.Fail("Create error " + NTXQuoted(newFile.Name()) + output.ErrorInfo());
+        scan.OutputName = newFile.Name();
         prepare(scan);
         // The records in chunks of BufferSize bytes, deleted ones too.
         const int perChunk = table->BufferSize / recordSize;
@@ -502,15 +500,14 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
         output.CloseStream();
 
         if (handOver != nullptr) {
-            *handOver = newFile.Name;
-            newFile.Name.clear();
+            *handOver = std::move(newFile);
         } else if (inPlace.Active()) {
-            inPlace.Write(newFile.Name, [&scan](const std::string& what) { scan.Fail(what); });
+            inPlace.Write(newFile.Name(), fail);
             inPlace.Release();
+            newFile.Discard();
         } else {
-            NTXPlaceNewFile(*bag, newFile.Name, scan.Operation);
-            if (fileBacked)
-                newFile.Name.clear();
+            // Renamed, the file is the index: the hold goes before the index opens it.
+            newFile.Place(*bag, scan.Operation);
         }
     } catch (...) {
         output.CloseStream();
@@ -644,17 +641,17 @@ void TXbNTXIndexBuilder::CreateIndexUsingSorter(const TXbSorterClass* sorterClas
     UsingSorter("CreateIndexUsingSorter", sorterClass, activate, nullptr, nullptr);
 }
 
-std::string TXbNTXIndexBuilder::BuildForPack(TProxyStream& packedTable, uint32_t records)
+TXbNTXRebuildFile TXbNTXIndexBuilder::BuildForPack(TProxyStream& packedTable, uint32_t records)
 {
     // The eight-way merge keeps the memory of the build within OuterSorterProperties.
     const TSource source{&packedTable, records};
-    std::string newFile;
+    TXbNTXRebuildFile newFile;
     UsingSorter("Pack", &XbMerge8PathSorterClass, false, &source, &newFile);
     return newFile;
 }
 
 void TXbNTXIndexBuilder::UsingSorter(const char* operation, const TXbSorterClass* sorterClass, bool activate,
-                                     const TSource* source, std::string* handOver)
+                                     const TSource* source, TXbNTXRebuildFile* handOver)
 {
     if (sorterClass == nullptr)
         throw Exception(std::string("TXbNTXIndex.") + operation + ": Sorter object is null!");
@@ -704,8 +701,10 @@ void TXbNTXIndexBuilder::UsingSorter(const char* operation, const TXbSorterClass
             }
             writer.Finish();
             sorter.reset();
+            // Gone before the new file is put in place.
             if (tempStream)
                 tempStream->CloseStream();
+            tempFile.Remove();
         },
         source, handOver);
 }
@@ -935,13 +934,15 @@ void TXbNTXIndexBuilder::CreateIndex(bool activate, int bufferBytes)
 {
     std::unique_ptr<TXbSorterAbstract> sorter;
     std::vector<uint8_t> item;
-    TXbDBFIndexBag* bag = nullptr;
+    TXbNTXBag* bag = nullptr;
     std::string savedFileName;
     bool redirected = false;
     auto restore = [&]() noexcept {
         index_.CloseIndex();
-        if (redirected)
+        if (redirected) {
             bag->SetIndexFileName(savedFileName);
+            bag->BuildAccessMode = 0;
+        }
         redirected = false;
     };
     std::unique_ptr<TXbNTXSortedInserter> inserter;
@@ -987,9 +988,10 @@ void TXbNTXIndexBuilder::CreateIndex(bool activate, int bufferBytes)
                 empty.Finish();
             }
             scan.Output->CloseStream();
-            bag = index_.DefineBag();
+            bag = static_cast<TXbNTXBag*>(index_.DefineBag());
             savedFileName = bag->IndexFileName();
             bag->SetIndexFileName(scan.OutputName);
+            bag->BuildAccessMode = TAccessMode::kOpenReadWrite | TAccessMode::kShareDenyNone;
             redirected = true;
             index_.Open();
             index_.BeginReindex();

@@ -9,12 +9,15 @@
 //
 // TXbNTXIndexBuilder runs the builds of an index: one sort by any key sorter followed by the
 // bottom-up write, sorted blocks merged pairwise, and batches of a red-black tree sorter
-// inserted into the tree. Every build writes a new file beside the index file and renames it
-// over the old one only when it is complete, so a failed build leaves the old index as it was.
+// inserted into the tree. Every build writes a new file beside the index file (its build file,
+// XbNTXRebuildFile.h) and puts it in place of the old one only when it is complete, so a failed
+// build leaves the old index as it was: renamed over it for a table opened exclusively, else
+// copied into it under the index lock (others hold the file open).
 
 #include "dbf/index/XbDBFSorters.h"
 #include "dbf/index/XbNTXFormat.h"
 #include "dbf/index/XbNTXHashTypes.h"
+#include "dbf/index/XbNTXRebuildFile.h"
 #include "platform/rtl/Variants.h"
 
 #include <cstdint>
@@ -154,9 +157,6 @@ private:
     bool opened_ = false;
 };
 
-// Puts a finished index file in place of the bag's: renamed over the bag's file, or loaded
-// into the bag's stream (the file then stays for the caller to remove).
-void NTXPlaceNewFile(TXbDBFIndexBag& bag, const std::string& newFile, const std::string& operation);
 
 // The 4-byte hash of a key (display form) for the tree sorters' buckets: numbers as integers
 // (complemented digits of negative keys restored, clamped to 32 bits), dates as day numbers,
@@ -179,9 +179,9 @@ public:
     // sorter where it sorts alike, see QuickSortsAlike).
     void CreateIndex(bool activate, int bufferBytes);
     // Builds the index of a packed table from `records` records in `packedTable` (the table's
-    // layout, enciphered under their record numbers) into a new file beside the index file,
-    // whose name it returns; the index and its file are left as they were.
-    std::string BuildForPack(TProxyStream& packedTable, uint32_t records);
+    // layout, enciphered under their record numbers) into the index's build file, which it
+    // returns; the index and its file are left as they were.
+    TXbNTXRebuildFile BuildForPack(TProxyStream& packedTable, uint32_t records);
 
 private:
     struct TScan;
@@ -197,14 +197,14 @@ private:
     // code: the insertion build and the merge sorters then take it in their place.
     bool QuickSortsAlike(const TScan& scan) const;
     // The common start of every build, the scan and the end: `collect` gets every key. With
-    // `handOver` the new file is not put in place: its name goes there.
+    // `handOver` the new file is not put in place: it goes there.
     void Build(const char* operation, bool activate, bool sorterNeedsHash,
                const std::function<void(TScan& scan)>& prepare,
                const std::function<void(TScan& scan, const uint8_t* key, uint32_t recNo)>& collect,
                const std::function<void(TScan& scan, TProxyStream& output)>& write, const TSource* source = nullptr,
-               std::string* handOver = nullptr);
+               TXbNTXRebuildFile* handOver = nullptr);
     void UsingSorter(const char* operation, const TXbSorterClass* sorterClass, bool activate, const TSource* source,
-                     std::string* handOver);
+                     TXbNTXRebuildFile* handOver);
 
     TXbNTXIndex& index_;
 };

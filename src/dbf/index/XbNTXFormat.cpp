@@ -115,6 +115,25 @@ void WriteNTXHeaderStart(const TXbNTXHeader& header, uint8_t* bytes) noexcept
     TXbNTXPage::Store32(bytes + 8, header.FreePage);
 }
 
+bool SameNTXDefinition(const TXbNTXHeader& a, const TXbNTXHeader& b) noexcept
+{
+    return a.KeySize == b.KeySize && a.ItemSize == b.ItemSize && a.Capacity == b.Capacity &&
+           a.HalfPage == b.HalfPage && a.Unique == b.Unique && a.Descend == b.Descend &&
+           a.KeyExpression == b.KeyExpression && a.ForExpression == b.ForExpression;
+}
+
+std::string NTXDefinitionText(const TXbNTXHeader& header)
+{
+    std::string text = "key " + NTXQuoted(header.KeyExpression) + " of " + std::to_string(header.KeySize) + " bytes";
+    if (header.Unique)
+        text += ", unique";
+    if (header.Descend)
+        text += ", descending";
+    if (!header.ForExpression.empty())
+        text += ", for " + NTXQuoted(header.ForExpression);
+    return text;
+}
+
 std::string CheckNTXHeader(const TXbNTXHeader& header, uint64_t fileSize)
 {
     if (header.KeySize < 1 || header.KeySize > kNTXMaxKeySize)

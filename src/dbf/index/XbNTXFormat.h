@@ -47,6 +47,11 @@ constexpr uint16_t kNTXChangingVersion = 0xFFFF;
 // a lock release compares both and so sees every change made since. A file changed only by
 // exclusive users keeps the count it had (0 for a new file).
 constexpr int kNTXChangeCountOffset = 1016;
+// The header bytes that say what the keys are and how the pages lay them out: item size, key
+// size, decimals, capacity, half page, key expression, unique, descend and FOR expression (see
+// SameNTXDefinition for the fields that count).
+constexpr int kNTXDefinitionOffset = 12;
+constexpr int kNTXDefinitionEnd = kNTXOrderNameOffset;
 
 struct TXbNTXHeader {
     uint16_t Signature = 6;
@@ -86,6 +91,13 @@ void WriteNTXHeaderStart(const TXbNTXHeader& header, uint8_t* bytes) noexcept;
 // The change count's eight bytes (at kNTXChangeCountOffset of the header).
 uint64_t ReadNTXChangeCount(const uint8_t* bytes) noexcept;
 void WriteNTXChangeCount(uint64_t count, uint8_t* bytes) noexcept;
+
+// Whether two headers give the same keys in the same page layout and order: the same key and
+// FOR expressions, key size (and so item size, capacity and half page), unique and descend. The
+// decimals are left out: they only feed the hash of numeric keys in builds.
+bool SameNTXDefinition(const TXbNTXHeader& a, const TXbNTXHeader& b) noexcept;
+// Those fields in words, for messages: key "NAME" of 10 bytes, unique, descending, for "N > 4".
+std::string NTXDefinitionText(const TXbNTXHeader& header);
 
 // An empty text when the header of a file of `fileSize` bytes is sound, else what is wrong with
 // it. The signature is not checked here (its message is the open's own).

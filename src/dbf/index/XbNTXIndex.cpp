@@ -11,6 +11,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -234,17 +236,21 @@ bool TXbNTXIndex::Open()
         return true;
     DefineBagAndOrder();
     try {
+        // What a build of this index that was stopped on its way left beside it goes.
+        if (bag_->StorageType == TProxyStreamType::pstFile)
+            NTXRemoveStoppedRebuildFile(bag_->Stream().FileName);
         cache_.Clear();
         header_ = ReadNTXHeader(orderItem_->HeaderImage().data());
         if (header_.Signature != 6 && header_.Signature != 7)
             throw Exception("TXbNTXIndex.Open: File " + NTXQuoted(bag_->IndexFileName()) + " is not NTX file");
         const int64_t size = bag_->Stream().SeekTo(0, 2);
         fileEnd_ = size > 0 ? static_cast<uint64_t>(size) : 0;
+        // The mark first: the root and free page of a file cut off in an update may lie anywhere.
+        if (header_.Version > kNTXLastVersion)
+            CheckUpdateFinished(*table);
         const std::string fault = CheckNTXHeader(header_, fileEnd_);
         if (!fault.empty())
             RaiseDamaged(fault);
-        if (header_.Version > kNTXLastVersion)
-            CheckUpdateFinished(*table);
         geometry_ = TXbNTXGeometry::Of(header_);
         cache_.Attach(&bag_->Stream(), &table->GetCrypt());
         cache_.MinimumBlocks = 0;
@@ -255,6 +261,8 @@ bool TXbNTXIndex::Open()
         fileLocked_ = false;
         inUpdate_ = changed_ = rebuilding_ = false;
         changeMarked_ = damaged_ = false;
+        leafDepth_ = -1;
+        readersBeside_ = !table->LocksNeeded() && !table->OpenedExclusively();
         currentKey_.clear();
         currentRecNo_ = 0;
         keptValid_ = false;
@@ -286,25 +294,25 @@ bool TXbNTXIndex::Open()
 void TXbNTXIndex::CheckUpdateFinished(TXbSmartDBF& table)
 {
     // Another user may be in the middle of an update right now: its end is waited for under the
-    // index lock. A mark that outlives the lock belongs to a writer that was stopped half-way.
+    // index lock, and the header is read again whole (a rebuild rewrites all of it). A mark that
+    // outlives the lock belongs to a writer that was stopped half-way.
     uint64_t offset = 0;
     if (table.LocksNeeded() && IndexLockOffset(table.LockProtocol(), offset)) {
         if (!table.LockWithRetries(bag_->Stream(), offset))
             throw Exception("TXbNTXIndex.Open: File " + NTXQuoted(bag_->IndexFileName()) +
                             " is being changed by another user (FLock is false).");
-        uint8_t bytes[kNTXHeaderStartSize];
-        const int64_t got = NTXReadAt(bag_->Stream(), 0, bytes, kNTXHeaderStartSize);
+        auto& image = orderItem_->HeaderImage();
+        const int64_t got = NTXReadAt(bag_->Stream(), 0, image.data(), kNTXHeaderSize);
         // The writer grew the file since it was measured.
         const int64_t size = bag_->Stream().SeekTo(0, 2);
         fileEnd_ = size > 0 ? static_cast<uint64_t>(size) : 0;
         bag_->Stream().UnlockRange(offset, 1);
-        if (got != kNTXHeaderStartSize)
+        if (got != kNTXHeaderSize)
             RaiseDamaged("header cannot be read");
-        ReadNTXHeaderStart(bytes, header_);
-        std::copy(bytes, bytes + kNTXHeaderStartSize, orderItem_->HeaderImage().data());
-        const std::string fault = CheckNTXHeader(header_, fileEnd_);
-        if (!fault.empty())
-            RaiseDamaged(fault);
+        header_ = ReadNTXHeader(image.data());
+        if (header_.Signature != 6 && header_.Signature != 7)
+            throw Exception("TXbNTXIndex.Open: File " + NTXQuoted(bag_->IndexFileName()) + " is not NTX file");
+        orderItem_->TakeDefinition(header_);
     }
     if (header_.Version > kNTXLastVersion)
         RaiseDamaged(kNTXCutOffUpdate);
@@ -466,21 +474,17 @@ int TXbNTXIndex::CompareKeysBy(const char* a, const char* b, int length, bool ig
 
 bool TXbNTXIndex::LockIndex()
 {
-    if (damaged_)
-        RaiseDamaged(kNTXCutOffUpdate);
     if (lockDepth_ > 0) {
+        if (damaged_)
+            RaiseDamaged(kNTXCutOffUpdate);
         ++lockDepth_;
         return true;
     }
     TXbSmartDBF* table = Table();
     if (table == nullptr || !IsOpen())
         return false;
-    uint64_t offset = 0;
-    if (table->LocksNeeded() && IndexLockOffset(table->LockProtocol(), offset)) {
-        if (!table->LockWithRetries(bag_->Stream(), offset))
-            return false;
-        fileLocked_ = true;
-    }
+    if (table->LocksNeeded() && !LockIndexFile())
+        return false;
     ++lockDepth_;
     try {
         RefreshHeader();
@@ -491,9 +495,27 @@ bool TXbNTXIndex::LockIndex()
     return true;
 }
 
+bool TXbNTXIndex::LockIndexFile()
+{
+    if (fileLocked_)
+        return true;
+    TXbSmartDBF* table = Table();
+    uint64_t offset = 0;
+    if (table == nullptr || bag_ == nullptr || !IndexLockOffset(table->LockProtocol(), offset))
+        return true;
+    if (!table->LockWithRetries(bag_->Stream(), offset))
+        return false;
+    fileLocked_ = true;
+    return true;
+}
+
 void TXbNTXIndex::UnlockIndex()
 {
-    if (lockDepth_ == 0 || --lockDepth_ > 0 || !fileLocked_)
+    if (lockDepth_ == 0 || --lockDepth_ > 0)
+        return;
+    if (readersBeside_)
+        EndUpdateBesideReaders();
+    if (!fileLocked_)
         return;
     fileLocked_ = false;
     uint64_t offset = 0;
@@ -502,11 +524,35 @@ void TXbNTXIndex::UnlockIndex()
         bag_->Stream().UnlockRange(offset, 1);
 }
 
+void TXbNTXIndex::EndUpdateBesideReaders() noexcept
+{
+    // A change that failed half-way leaves the mark: the readers report the damage.
+    if (!changeMarked_ || damaged_ || !IsOpen())
+        return;
+    try {
+        cache_.FlushAll();
+        header_.Version = NTXNextVersion(header_.Version);
+        WriteHeaderStart(header_.Version, "TXbNTXIndex.UnlockIndex");
+        WriteNTXHeaderStart(header_, orderItem_->HeaderImage().data());
+        changeMarked_ = false;
+        changed_ = false;
+    } catch (...) {
+        AbandonIndexUpdate();
+    }
+}
+
 void TXbNTXIndex::RefreshHeader()
 {
-    if (inUpdate_ || !IsOpen())
+    if (!IsOpen())
         return;
-    // The whole header in one read: its start and the change count at its end.
+    if (inUpdate_) {
+        // Nobody else changes the file during this user's update, nor ever while its table is
+        // opened exclusive or deny-write.
+        if (damaged_)
+            RaiseDamaged(kNTXCutOffUpdate);
+        return;
+    }
+    // The whole header in one read: its start, the key definition and the change count.
     uint8_t bytes[kNTXHeaderSize];
     if (NTXReadAt(bag_->Stream(), 0, bytes, kNTXHeaderSize) != kNTXHeaderSize)
         RaiseDamaged("header cannot be read");
@@ -519,13 +565,26 @@ void TXbNTXIndex::RefreshHeader()
         cache_.Clear();
         RaiseDamaged(kNTXCutOffUpdate);
     }
-    if (start.Version == header_.Version && start.Root == header_.Root && start.FreePage == header_.FreePage &&
-        start.ChangeCount == header_.ChangeCount)
+    // Damage seen before holds only while the file still says so: since then another user has
+    // rebuilt it.
+    const bool repaired = damaged_;
+    if (repaired) {
+        damaged_ = false;
+        changeMarked_ = false;
+        changed_ = false;
+    }
+    const bool redefined = std::memcmp(bytes + kNTXDefinitionOffset,
+                                       orderItem_->HeaderImage().data() + kNTXDefinitionOffset,
+                                       kNTXDefinitionEnd - kNTXDefinitionOffset) != 0;
+    if (!repaired && !redefined && start.Version == header_.Version && start.Root == header_.Root &&
+        start.FreePage == header_.FreePage && start.ChangeCount == header_.ChangeCount)
         return;
     // Another user changed the file: nothing cached is known to hold.
     cache_.Clear();
     const int64_t size = bag_->Stream().SeekTo(0, 2);
     fileEnd_ = size > 0 ? static_cast<uint64_t>(size) : 0;
+    if (redefined)
+        TakeDefinition(bytes);
     if (!NTXPageOffsetValid(start.Root, fileEnd_))
         RaiseDamaged("root page " + std::to_string(start.Root) + " outside the file");
     header_.Version = start.Version;
@@ -534,10 +593,61 @@ void TXbNTXIndex::RefreshHeader()
     header_.ChangeCount = start.ChangeCount;
 }
 
+void TXbNTXIndex::TakeDefinition(const uint8_t* bytes)
+{
+    auto& image = orderItem_->HeaderImage();
+    TXbNTXHeader found = ReadNTXHeader(bytes);
+    const TXbNTXHeader held = ReadNTXHeader(image.data());
+    if (SameNTXDefinition(found, held)) {
+        // Only bytes after the texts' ends differ.
+        std::copy(bytes + kNTXDefinitionOffset, bytes + kNTXDefinitionEnd, image.data() + kNTXDefinitionOffset);
+        return;
+    }
+    const std::string fault = CheckNTXHeader(found, fileEnd_);
+    if (!fault.empty())
+        RaiseDamaged(fault);
+    // Keys of the definition held would go into pages laid out for another, or be sought in an
+    // order that no longer holds: this step is refused, and the next one uses what the file says.
+    const std::string change = "TXbNTXIndex: Index file " + NTXQuoted(bag_->IndexFileName()) +
+                               " was rebuilt by another user with " + NTXDefinitionText(found) + " in place of " +
+                               NTXDefinitionText(held);
+    const TXbNTXHeader before = header_;
+    std::unique_ptr<TXbDBFExprParser> keyParser = std::move(keyParser_);
+    std::unique_ptr<TXbDBFExprParser> forParser = std::move(forParser_);
+    const bool hadFor = hasFor_;
+    header_ = found;
+    try {
+        ParseExpressions();
+    } catch (const Exception& error) {
+        header_ = before;
+        keyParser_ = std::move(keyParser);
+        forParser_ = std::move(forParser);
+        hasFor_ = hadFor;
+        throw Exception(change + ", which this table cannot evaluate (" + error.Message() + ")!");
+    }
+    std::copy(bytes, bytes + kNTXHeaderSize, image.data());
+    orderItem_->TakeDefinition(header_);
+    keyExpresion_ = header_.KeyExpression;
+    forExpresion_ = header_.ForExpression;
+    geometry_ = TXbNTXGeometry::Of(header_);
+    cache_.Clear();
+    cache_.MinimumBlocks = 0;
+    if (TXbSmartDBF* table = Table())
+        cache_.ApplyLimits(LimitPages(), header_.HalfPage, table->CountRecords());
+    leafDepth_ = -1;
+    keptValid_ = false;
+    TreeChanges();
+    currentKey_.clear();
+    currentRecNo_ = 0;
+    found_ = false;
+    foundRecNo_ = 0;
+    throw Exception(change + "; nothing was done, the next step uses the new key!");
+}
+
 void TXbNTXIndex::CountSharedChange(const char* operation)
 {
     TXbSmartDBF* table = Table();
-    if (table == nullptr || !table->LocksNeeded())
+    if (table == nullptr || (!table->LocksNeeded() && !readersBeside_))
         return;
     ++header_.ChangeCount;
     uint8_t* bytes = orderItem_->HeaderImage().data() + kNTXChangeCountOffset;

@@ -16,6 +16,7 @@
 #include "dbf/index/XbNTXBuffers.h"
 #include "dbf/index/XbNTXFormat.h"
 #include "dbf/index/XbNTXHashTypes.h"
+#include "dbf/index/XbNTXRebuildFile.h"
 #include "dbf/index/XbPlainKeyOrder.h"
 
 #include <array>
@@ -217,7 +218,11 @@ public:
 
     // ---- lock and update
     // One byte of the index file at the offset of the table's lock protocol, tried WaitBusyRes
-    // times; at once for an exclusive or deny-write table. Nested calls count.
+    // times; at once for an exclusive or deny-write table. Nested calls count. Outside an update
+    // the header is read again: pages cached go when another user changed the file, damage
+    // reported before holds only while the file still carries the mark, and a key definition
+    // that another user's rebuild changed is taken on while this call raises (the step that
+    // locked is refused before it read or wrote a page).
     bool LockIndex() override;
     void UnlockIndex() override;
     void StartIndexUpdate(bool releaseLock) override;
@@ -253,13 +258,16 @@ public:
     bool ChangeCipher(TXbDBFCrypt& newCipher) override;
     void AbandonIndexUpdate() noexcept override;
     // An update failed half-way, or the file was found cut off in the middle of one: every
-    // further use raises until the index is rebuilt or opened again.
+    // further use raises until the index is rebuilt (by this user, or by another: the next lock
+    // finds the mark gone) or opened again.
     bool Damaged() const noexcept { return damaged_; }
     bool InUpdate() const noexcept { return inUpdate_; }
     bool HasForExpression() override { return hasFor_; }
 
-    // ---- builds (XbNTXCreate.cpp). Each writes a new file beside the index file and renames it
-    // over the old one when complete; the index is then open, and active when asked.
+    // ---- builds (XbNTXCreate.cpp). Each writes a new file beside the index file and puts it in
+    // place when complete: renamed over the old one for a table opened exclusively, else copied
+    // into it under the index lock, which others may hold open (a rebuild then keeps the file's
+    // key definition, or is refused). The index is then open, and active when asked.
     TXbHashTypeForTreeSorters HashTypeForTreeSorters = TXbHashTypeForTreeSorters::httsDefault;
     TXbMaxBitsInHashCode MaxBitsInHashCode = TXbMaxBitsInHashCode::mbhc32;
     // Always reads false; setting true builds the index at once (CreateIndex (true, 65536)).
@@ -319,12 +327,19 @@ private:
     // Open met a file marked as being changed: waits for a live writer under the lock; raises
     // the damaged-file message when the mark stays.
     void CheckUpdateFinished(TXbSmartDBF& table);
-    // Re-reads the first header bytes outside an update; the cache goes when another user
-    // changed the file.
-    // Counts one more change in the file's change count when the table is shared (others
-    // compare it on their next refresh); nothing for an exclusive or deny-write table.
+    // Counts one more change in the file's change count when others may hold the file (they
+    // compare it on their next refresh); nothing for a table opened exclusively.
     void CountSharedChange(const char* operation);
+    // Re-reads the header outside an update (see LockIndex).
     void RefreshHeader();
+    // The header read (whole) says another key definition than the one held: the index takes it
+    // on and raises; or raises without taking it when this table cannot evaluate it.
+    void TakeDefinition(const uint8_t* bytes);
+    // The lock byte of the index file itself (true at once without a lock protocol).
+    bool LockIndexFile();
+    // Beside readers (readersBeside_), the end of the change the last lock covered: its pages
+    // written, then the version that replaces the mark.
+    void EndUpdateBesideReaders() noexcept;
     void BuildCompareWeights();
     // Raises the damaged-file message.
     [[noreturn]] void RaiseDamaged(const std::string& what) const;
@@ -384,7 +399,7 @@ private:
     bool inUpdate_ = false;
     bool rebuilding_ = false;
     // A pack's rebuild: the new file, and whether the old one carries the mark.
-    std::string packedFile_;
+    TXbNTXRebuildFile packedFile_;
     bool packMarked_ = false;
     // Weights of every stored key byte (the collation through the OEM form), or none.
     std::array<uint8_t, 256> compareWeights_{};
@@ -394,6 +409,10 @@ private:
     // The file carries kNTXChangingVersion since this update began changing it.
     bool changeMarked_ = false;
     bool damaged_ = false;
+    // The table alone writes the file but others may read it (deny-write): the index stays in
+    // update mode while open, and each change is an update of its own under the lock byte, with
+    // the mark set only until its pages are written (when its last lock goes).
+    bool readersBeside_ = false;
     bool savedInUpdate_ = false;
     bool destroying_ = false;
 

@@ -580,13 +580,18 @@ bool TXbNTXIndex::RunChange(F change)
 {
     if (!IsOpen())
         return false;
-    if (damaged_)
+    if (damaged_ && inUpdate_)
         RaiseDamaged("an update failed half-way; the index must be rebuilt");
     const bool ownUpdate = !inUpdate_;
+    // Beside readers a change ends when its last lock goes: one outside the table's own lock
+    // takes one.
+    const bool ownLock = !ownUpdate && readersBeside_;
     if (ownUpdate) {
         StartIndexUpdate(false);
         if (!inUpdate_)
             return false;
+    } else if (ownLock && !LockIndex()) {
+        return false;
     }
     bool result = false;
     try {
@@ -599,10 +604,12 @@ bool TXbNTXIndex::RunChange(F change)
         // Pages changed in the cache but not all written would leave a tree that is silently
         // wrong: they are dropped and the file keeps the mark that it was being changed.
         AbandonIndexUpdate();
-        if (ownUpdate)
+        if (ownUpdate || ownLock)
             UnlockIndex();
         throw;
     }
+    if (ownLock)
+        UnlockIndex();
     return result;
 }
 
@@ -617,6 +624,12 @@ void TXbNTXIndex::BeginIndexChange()
         throw Exception("TXbNTXIndex.BeginIndexChange: Index " + NTXQuoted(Name()) + " is not in update mode!");
     if (changeMarked_)
         return;
+    // Beside readers the change holds the lock byte until its pages are written: a reader waits
+    // for it instead of reading pages half changed, and a mark it finds under the lock was left
+    // by a writer that stopped.
+    if (readersBeside_ && !LockIndexFile())
+        throw Exception("TXbNTXIndex.BeginIndexChange: Can not lock index file " + NTXQuoted(bag_->IndexFileName()) +
+                        " (FLock is false).");
     WriteHeaderStart(kNTXChangingVersion, "TXbNTXIndex.BeginIndexChange");
     changeMarked_ = true;
     CountSharedChange("TXbNTXIndex.BeginIndexChange");
@@ -1012,12 +1025,12 @@ void TXbNTXIndex::MarkRebuild()
 
 void TXbNTXIndex::CommitRebuild()
 {
-    if (packedFile_.empty())
+    if (!packedFile_.Made())
         return;
     TXbDBFIndexBag* bag = DefineBag();
     CloseForRebuild();
     try {
-        NTXPlaceNewFile(*bag, packedFile_, "Pack");
+        packedFile_.Place(*bag, "Pack");
     } catch (...) {
         // The old file, with its mark, stays: opened again it reports itself damaged.
         damaged_ = true;
@@ -1027,12 +1040,6 @@ void TXbNTXIndex::CommitRebuild()
         }
         throw;
     }
-    if (bag->StorageType != TProxyStreamType::pstFile) {
-        // Loaded into the bag's stream: the file has served.
-        std::error_code ignored;
-        std::filesystem::remove(packedFile_, ignored);
-    }
-    packedFile_.clear();
     packMarked_ = false;
     damaged_ = false;
     Open();
@@ -1040,11 +1047,7 @@ void TXbNTXIndex::CommitRebuild()
 
 void TXbNTXIndex::DiscardRebuild(bool tableReplaced) noexcept
 {
-    if (!packedFile_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(packedFile_, ignored);
-        packedFile_.clear();
-    }
+    packedFile_.Discard();
     if (!packMarked_)
         return;
     packMarked_ = false;
@@ -1071,6 +1074,9 @@ bool TXbNTXIndex::ChangeCipher(TXbDBFCrypt& newCipher)
         TXbNTXIndex& index;
         ~TUnlock() { index.UnlockIndex(); }
     } unlock{*this};
+    // Readers beside a deny-write table wait while every page changes.
+    if (readersBeside_ && !LockIndexFile())
+        return false;
     const bool wasInUpdate = inUpdate_;
     FinishIndexUpdate();
     cache_.Clear();

@@ -217,6 +217,16 @@ bool TFileHandle::Create(const std::string& fileName, unsigned shareMode)
     return true;
 }
 
+bool TFileHandle::CreateNew(const std::string& fileName, unsigned mode)
+{
+    int access = O_RDONLY;
+    if ((mode & 0x0F) == fmOpenWrite)
+        access = O_WRONLY;
+    else if ((mode & 0x0F) == fmOpenReadWrite)
+        access = O_RDWR;
+    return OpenDescriptor(fileName, access | O_CREAT | O_EXCL, mode & 0xF0);
+}
+
 void TFileHandle::Close() noexcept
 {
     if (descriptor_ >= 0) {

@@ -58,6 +58,9 @@ public:
     bool Open(const std::string& fileName, unsigned mode);
     // Creates the file, or empties an existing one, for reading and writing.
     bool Create(const std::string& fileName, unsigned shareMode = fmShareExclusive);
+    // Creates a file that does not exist yet and opens it with a packed open and share mode;
+    // a file of that name refuses it (EEXIST) and stays as it is.
+    bool CreateNew(const std::string& fileName, unsigned mode);
     void Close() noexcept;
 
     bool IsOpen() const noexcept { return descriptor_ >= 0; }

@@ -11,6 +11,7 @@
 #include "dbf/index/XbNTXRegistration.h"
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -152,4 +153,46 @@ inline std::vector<uint32_t> RecNos(const std::vector<TNtxItem>& items)
     for (const TNtxItem& item : items)
         numbers.push_back(item.RecNo);
     return numbers;
+}
+
+// The same items (key and record number) in the same order.
+inline bool SameItems(const std::vector<TNtxItem>& a, const std::vector<TNtxItem>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].Key != b[i].Key || a[i].RecNo != b[i].RecNo)
+            return false;
+    return true;
+}
+
+// The outside reader of NTX files (XBase Perl tools) is installed.
+inline bool HaveIndexDump()
+{
+    bool ok = false;
+    RunCommand("command -v index_dump", ok);
+    return ok;
+}
+
+// index_dump's listing of a character index: "key recno" per line.
+inline std::vector<TNtxItem> IndexDump(const std::string& path)
+{
+    bool ok = false;
+    std::istringstream in(RunCommand("index_dump --type=char " + ShellQuoted(path) + " KEY 2>/dev/null", ok));
+    std::vector<TNtxItem> items;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t blank = line.rfind(' ');
+        if (blank != std::string::npos)
+            items.push_back({line.substr(0, blank), static_cast<uint32_t>(std::stoul(line.substr(blank + 1)))});
+    }
+    return items;
+}
+
+// Trailing blanks of a key, as index_dump does not show them.
+inline std::vector<TNtxItem> Trimmed(std::vector<TNtxItem> items)
+{
+    for (TNtxItem& item : items)
+        item.Key.erase(item.Key.find_last_not_of(' ') + 1);
+    return items;
 }

@@ -1,8 +1,7 @@
 // A table keeps its NTX index current as records are appended, edited, deleted, recalled and
 // packed; a refused index lock changes nothing; two processes append to one indexed table; a
 // writer killed mid-append leaves an index that either matches the table or reports damage.
-#include "NtxChecker.h"
-#include "NtxTestSupport.h"
+#include "NtxNamesTable.h"
 
 #include "dbf/XbDBFCrypt.h"
 #include "dbf/XbDBFFileSteps.h"
@@ -15,164 +14,23 @@
 #include <functional>
 #include <fcntl.h>
 #include <random>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr uint32_t kShared = TAccessMode::kShareDenyNone | TAccessMode::kOpenReadWrite;
-constexpr uint32_t kExclusive = TAccessMode::kShareExclusive | TAccessMode::kOpenReadWrite;
-constexpr uint64_t kClipperIndexLock = 1000000000;
-
-// NAME C 10, N N 4.
-void WriteNamesTable(const std::string& path, const std::vector<std::string>& names)
-{
-    TTestTable table({{"NAME", 'C', 10}, {"N", 'N', 4}});
-    for (size_t i = 0; i < names.size(); ++i)
-        table.Add({names[i], std::to_string(i % 10)});
-    WriteWholeFile(path, table.Bytes());
-}
-
-struct TTableRecord {
-    std::string Name;
-    int N = 0;
-    bool Deleted = false;
-};
-
-// The records of a table file, read from its bytes (every whole record after the header).
-std::vector<TTableRecord> ReadRecords(const std::string& path)
-{
-    const std::vector<uint8_t> file = ReadWholeFile(path);
-    const size_t header = file[8] | (file[9] << 8);
-    const size_t size = file[10] | (file[11] << 8);
-    std::vector<TTableRecord> records;
-    for (size_t at = header; at + size <= file.size(); at += size) {
-        const char* p = reinterpret_cast<const char*>(file.data() + at);
-        if (p[0] == 0x1A)
-            break;
-        records.push_back({std::string(p + 1, 10), std::atoi(std::string(p + 11, 4).c_str()), p[0] == '*'});
-    }
-    return records;
-}
-
-// The items an index over NAME (FOR condition: none, or N > 4) holds for the table file.
-std::vector<TNtxItem> TableItems(const std::string& path, bool forHighN = false)
-{
-    std::vector<TNtxItem> items;
-    const std::vector<TTableRecord> records = ReadRecords(path);
-    for (size_t i = 0; i < records.size(); ++i)
-        if (!forHighN || records[i].N > 4)
-            items.push_back({records[i].Name, static_cast<uint32_t>(i + 1)});
-    SortNtxItems(items, false);
-    return items;
-}
-
-void WriteNamesIndex(const std::string& indexPath, const std::string& tablePath, bool forHighN = false)
-{
-    TNtxOptions options;
-    options.KeySize = 10;
-    options.KeyExpression = "NAME";
-    if (forHighN)
-        options.ForExpression = "N > 4";
-    options.Fill = 8;
-    WriteWholeFile(indexPath, BuildNtx(options, TableItems(tablePath, forHighN)));
-}
-
-bool SameItems(const std::vector<TNtxItem>& a, const std::vector<TNtxItem>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].Key != b[i].Key || a[i].RecNo != b[i].RecNo)
-            return false;
-    return true;
-}
-
-std::vector<TNtxItem> Trimmed(std::vector<TNtxItem> items)
-{
-    for (TNtxItem& item : items)
-        item.Key.erase(item.Key.find_last_not_of(' ') + 1);
-    return items;
-}
-
-// What index_dump lists, or nothing when it is not installed (`ran` false).
-std::vector<TNtxItem> IndexDump(const std::string& path, bool& ran)
-{
-    bool ok = false;
-    RunCommand("command -v index_dump", ok);
-    ran = ok;
-    std::vector<TNtxItem> items;
-    if (!ok)
-        return items;
-    std::istringstream in(RunCommand("index_dump --type=char " + ShellQuoted(path) + " KEY 2>/dev/null", ok));
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t blank = line.rfind(' ');
-        if (blank != std::string::npos)
-            items.push_back({line.substr(0, blank), static_cast<uint32_t>(std::stoul(line.substr(blank + 1)))});
-    }
-    return items;
-}
-
-// The index file holds exactly the keys of the table file: checked from its bytes, and by the
-// outside reader.
-void ExpectIndexMatchesTable(const std::string& indexPath, const std::string& tablePath, bool forHighN = false)
-{
-    // The index files start from the test writer's sparse pages: no fill rule is checked.
-    const TNtxFileCheck check = CheckNtxFile(ReadWholeFile(indexPath), false);
-    ASSERT_EQ(check.Fault, "");
-    const std::vector<TNtxItem> expected = TableItems(tablePath, forHighN);
-    EXPECT_TRUE(SameItems(check.Items, expected)) << check.Items.size() << " keys for " << expected.size() << " records";
-    bool ran = false;
-    const std::vector<TNtxItem> dumped = IndexDump(indexPath, ran);
-    if (ran) {
-        EXPECT_TRUE(SameItems(Trimmed(dumped), Trimmed(expected))) << dumped.size() << " dumped";
-    }
-}
-
-std::unique_ptr<TIndexedTable> OpenIndexed(const std::string& table, const std::string& index, uint32_t mode)
-{
-    auto indexed = std::make_unique<TIndexedTable>(table, index, mode);
-    indexed->table->SetLockProtocol(LockProtocolType::lpClipperLock);
-    indexed->Open();
-    return indexed;
-}
-
-// A fresh open of the index finds a sound tree of `keys` keys, and the file holds exactly the
-// table's keys.
-void ExpectFreshIndexHolds(const std::string& indexPath, const std::string& tablePath, int64_t keys)
-{
-    auto indexed = OpenIndexed(tablePath, indexPath, kShared);
-    int64_t found = 0;
-    EXPECT_EQ(indexed->index->ValidateTree(&found), "");
-    EXPECT_EQ(found, keys);
-    indexed.reset();
-    ExpectIndexMatchesTable(indexPath, tablePath);
-}
 
 std::string Name(std::mt19937& random)
 {
     return "N" + std::to_string(random() % 500);
 }
 
-void AppendName(TXbDBFNTX& table, const std::string& name, int n)
-{
-    table.Append();
-    table.FieldByName("NAME")->SetAsString(name);
-    table.FieldByName("N")->SetAsInteger(n);
-    table.Post();
-}
-
 class NtxTableUpdates : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(NtxTableUpdates, AppendEditDeleteRecallAndPackKeepTheIndexCurrent)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {"Miller", "Adams", "Zimmer"});
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files({"Miller", "Adams", "Zimmer"});
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     std::mt19937 random(7);
     {
         auto indexed = OpenIndexed(tablePath, indexPath, GetParam());
@@ -201,6 +59,12 @@ TEST_P(NtxTableUpdates, AppendEditDeleteRecallAndPackKeepTheIndexCurrent)
         for (const TNtxItem& item : TableItems(tablePath))
             expected.push_back(item.RecNo);
         EXPECT_EQ(indexed->Forward(), expected);
+        // Rebuilt while in use, the index takes the changes after the rebuild too.
+        indexed->index->Reindex(true);
+        for (int i = 0; i < 20; ++i)
+            AppendName(table, Name(random), static_cast<int>(random() % 10));
+        EXPECT_EQ(indexed->index->ValidateTree(), "");
+        EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
     }
     ExpectIndexMatchesTable(indexPath, tablePath);
 
@@ -214,9 +78,11 @@ TEST_P(NtxTableUpdates, AppendEditDeleteRecallAndPackKeepTheIndexCurrent)
     ExpectIndexMatchesTable(indexPath, tablePath);
 }
 
-INSTANTIATE_TEST_SUITE_P(AccessModes, NtxTableUpdates, ::testing::Values(kShared, kExclusive),
+INSTANTIATE_TEST_SUITE_P(AccessModes, NtxTableUpdates, ::testing::Values(kShared, kExclusive, kWriteDenyWrite),
                          [](const ::testing::TestParamInfo<uint32_t>& info) {
-                             return std::string(info.param == kShared ? "shared" : "exclusive");
+                             return std::string(info.param == kShared      ? "shared"
+                                                : info.param == kExclusive ? "exclusive"
+                                                                           : "denyWrite");
                          });
 
 // A pack builds the index of the packed table into a new file: a pack that fails, in the index
@@ -365,11 +231,9 @@ TEST(NtxTableUpdate, AnEditThatChangesOnlyTheForConditionMovesTheKeyInOrOut)
 // Another user holds the index lock: the append and the edit fail before anything is written.
 TEST(NtxTableUpdate, ARefusedIndexLockLeavesTableAndIndexUnchanged)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {"Miller", "Adams", "Zimmer"});
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files({"Miller", "Adams", "Zimmer"});
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     auto indexed = OpenIndexed(tablePath, indexPath, kShared);
     // The index is kept current without being the table's order.
     indexed->index->SetActive(false);
@@ -414,11 +278,9 @@ TEST(NtxTableUpdate, ARefusedIndexLockLeavesTableAndIndexUnchanged)
 
 TEST(NtxTableUpdate, AChangeThatFailsHalfWayLeavesTheIndexReportingDamage)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {"Miller", "Adams", "Zimmer"});
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files({"Miller", "Adams", "Zimmer"});
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     {
         auto indexed = OpenIndexed(tablePath, indexPath, kShared);
         TXbDBFNTX& table = *indexed->table;
@@ -559,9 +421,8 @@ TEST_P(NtxFreeListNamingALivePage, IsReportedInsteadOfOverwritingTheTree)
     const TNtxFileCheck check = CheckNtxFile(ReadWholeFile(indexPath), true);
     ASSERT_EQ(check.Fault, "");
     EXPECT_TRUE(SameItems(check.Items, items));
-    bool ran = false;
-    const std::vector<TNtxItem> dumped = IndexDump(indexPath, ran);
-    if (ran) {
+    if (HaveIndexDump()) {
+        const std::vector<TNtxItem> dumped = IndexDump(indexPath);
         EXPECT_TRUE(SameItems(Trimmed(dumped), Trimmed(items))) << dumped.size() << " dumped";
     }
 }
@@ -589,11 +450,9 @@ INSTANTIATE_TEST_SUITE_P(Pages, NtxFreeListNamingALivePage,
 // A pack builds every open index anew: one that an update left damaged comes out sound.
 TEST(NtxTableUpdate, APackRebuildsADamagedIndex)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {"Miller", "Adams", "Zimmer", "Baker"});
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files({"Miller", "Adams", "Zimmer", "Baker"});
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     {
         auto indexed = OpenIndexed(tablePath, indexPath, kExclusive);
         TXbDBFNTX& table = *indexed->table;
@@ -641,11 +500,9 @@ TEST(NtxTableUpdate, APackRebuildsADamagedIndex)
 
 TEST(NtxTableUpdate, TwoProcessesAppendingUnderTheLockProtocolLoseNoKey)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {});
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files({});
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     std::vector<pid_t> children;
     for (char tag : {'A', 'B'}) {
         const pid_t child = ::fork();
@@ -667,11 +524,9 @@ TEST(NtxTableUpdate, TwoProcessesAppendingUnderTheLockProtocolLoseNoKey)
 // so there every kill after the first append leaves a damaged index.
 TEST(NtxTableUpdate, AWriterKilledMidAppendLeavesAMatchingOrAReportedDamagedIndex)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {});
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files({});
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     std::mt19937 random(11);
     int damaged = 0;
     int matching = 0;
@@ -720,11 +575,9 @@ TEST(NtxTableUpdate, AWriterKilledMidAppendLeavesAMatchingOrAReportedDamagedInde
 
 TEST(NtxIndexComponent, ClosingATemporaryIndexDeletesItsFileAndTakesItOutOfTheTable)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {"Miller", "Adams"});
-    WriteNamesIndex(indexPath, tablePath);
+    const TNamesFiles files({"Miller", "Adams"});
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     auto indexed = OpenIndexed(tablePath, indexPath, kExclusive);
     indexed->index->Temp = true;
     ASSERT_EQ(indexed->table->Indexes().Count(), 1);
@@ -804,265 +657,3 @@ TEST(NtxIndexComponent, ChangeCipherRewritesEveryPageForTheNewCipher)
 }
 
 }  // namespace
-
-// ---- two programs on one table
-
-namespace {
-
-// A child process that opens the table, tells the parent how the open went ('y' or 'n') and
-// keeps the table open until the parent closes its end of the second pipe.
-class THolder {
-public:
-    THolder(const std::string& tablePath, const std::string& indexPath, uint32_t mode)
-    {
-        int report[2], release[2];
-        if (::pipe(report) != 0 || ::pipe(release) != 0)
-            std::abort();
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(report[0]);
-            ::close(release[1]);
-            char answer = 'y';
-            std::unique_ptr<TIndexedTable> indexed;
-            try {
-                indexed = OpenIndexed(tablePath, indexPath, mode);
-            } catch (...) {
-                answer = 'n';
-            }
-            (void)!::write(report[1], &answer, 1);
-            (void)!::read(release[0], &answer, 1);  // returns when the parent lets go
-            ::_exit(0);
-        }
-        ::close(report[1]);
-        ::close(release[0]);
-        char answer = 0;
-        opened_ = ::read(report[0], &answer, 1) == 1 && answer == 'y';
-        ::close(report[0]);
-        release_ = release[1];
-    }
-    ~THolder()
-    {
-        ::close(release_);
-        int status = 0;
-        ::waitpid(child_, &status, 0);
-    }
-    THolder(const THolder&) = delete;
-    THolder& operator=(const THolder&) = delete;
-    bool Opened() const noexcept { return opened_; }
-
-private:
-    pid_t child_ = -1;
-    int release_ = -1;
-    bool opened_ = false;
-};
-
-// Runs `body` in a child process: its result, or the message of what it raised.
-std::string InChild(const std::function<std::string()>& body)
-{
-    int ends[2];
-    if (::pipe(ends) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ends[0]);
-        std::string result;
-        try {
-            result = body();
-        } catch (const Exception& error) {
-            result = "raised: " + error.Message();
-        } catch (...) {
-            result = "raised";
-        }
-        (void)!::write(ends[1], result.data(), result.size());
-        ::_exit(0);
-    }
-    ::close(ends[1]);
-    std::string result;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<size_t>(got));
-    ::close(ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return result;
-}
-
-std::vector<std::string> ManyNames(int count)
-{
-    std::vector<std::string> names;
-    std::mt19937 random(3);
-    for (int i = 0; i < count; ++i)
-        names.push_back("K" + std::to_string(10000 + random() % 90000));
-    return names;
-}
-
-std::vector<uint32_t> KeyOrderOf(const std::string& tablePath)
-{
-    std::vector<uint32_t> numbers;
-    for (const TNtxItem& item : TableItems(tablePath))
-        numbers.push_back(item.RecNo);
-    return numbers;
-}
-
-void SetName(TXbDBFNTX& table, int recNo, const std::string& name)
-{
-    table.SetRecNo(recNo);
-    table.Edit();
-    table.FieldByName("NAME")->SetAsString(name);
-    table.Post();
-}
-
-// A table of `count` names with its index (rebuilt by the engine when asked), and this user's
-// shared open of it, walked once in key order so that its pages are cached.
-struct TSharedNames {
-    explicit TSharedNames(int count, bool rebuild = false) : names(ManyNames(count))
-    {
-        WriteNamesTable(tablePath, names);
-        WriteNamesIndex(indexPath, tablePath);
-        if (rebuild)
-            OpenIndexed(tablePath, indexPath, kExclusive)->index->Reindex(true);
-        indexed = OpenIndexed(tablePath, indexPath, kShared);
-        EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
-    }
-
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    std::vector<std::string> names;
-    std::unique_ptr<TIndexedTable> indexed;
-};
-
-}  // namespace
-
-// Share modes hold between programs: nobody writes beside a deny-write opener, and nobody
-// takes deny-write beside a writer. Refusals are open errors, as for an exclusive holder.
-TEST(NtxSharedUsers, ShareModesHoldBetweenPrograms)
-{
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    WriteNamesTable(tablePath, {"Miller", "Adams"});
-    WriteNamesIndex(indexPath, tablePath);
-    constexpr uint32_t kReadDenyWrite = TAccessMode::kShareDenyWrite;
-    constexpr uint32_t kWriteDenyWrite = TAccessMode::kShareDenyWrite | TAccessMode::kOpenReadWrite;
-    constexpr uint32_t kReadShared = TAccessMode::kShareDenyNone;
-    struct Case {
-        uint32_t holder;
-        uint32_t opener;
-        bool opens;
-    };
-    const Case cases[] = {
-        {kReadDenyWrite, kShared, false},       {kWriteDenyWrite, kShared, false},
-        {kWriteDenyWrite, kWriteDenyWrite, false}, {kShared, kWriteDenyWrite, false},
-        {kShared, kReadDenyWrite, false},       {kReadDenyWrite, kReadDenyWrite, true},
-        {kReadDenyWrite, kReadShared, true},    {kWriteDenyWrite, kReadShared, true},
-        {kShared, kShared, true},               {kExclusive, kReadShared, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.holder) + " held, " + std::to_string(c.opener) + " opened");
-        THolder holder(tablePath, indexPath, c.holder);
-        ASSERT_TRUE(holder.Opened());
-        std::string error;
-        try {
-            OpenIndexed(tablePath, indexPath, c.opener);
-        } catch (const Exception& raised) {
-            error = raised.Message();
-        }
-        if (c.opens) {
-            EXPECT_EQ(error, "");
-        } else {
-            EXPECT_NE(error.find("Open error"), std::string::npos) << error;
-        }
-    }
-}
-
-// A pack of a shared table is refused before anything changes: the other user goes on with
-// its record numbers and its index.
-TEST(NtxSharedUsers, APackOfASharedTableIsRefusedAndChangesNothing)
-{
-    TSharedNames shared(200);
-    const std::string& tablePath = shared.tablePath;
-    const std::string& indexPath = shared.indexPath;
-    TIndexedTable* indexed = shared.indexed.get();
-
-    const std::string outcome = InChild([&] {
-        auto other = OpenIndexed(tablePath, indexPath, kShared);
-        for (int recNo : {2, 5, 9, 40}) {
-            other->table->SetRecNo(recNo);
-            other->table->Delete();
-        }
-        const std::vector<uint8_t> table = ReadWholeFile(tablePath);
-        const std::vector<uint8_t> index = ReadWholeFile(indexPath);
-        try {
-            other->table->Pack(false);
-        } catch (const Exception& error) {
-            if (ReadWholeFile(tablePath) != table || ReadWholeFile(indexPath) != index)
-                return std::string("the refused pack changed the files");
-            return error.Message();
-        }
-        return std::string("packed");
-    });
-    EXPECT_NE(outcome.find("not opened exclusively"), std::string::npos) << outcome;
-    EXPECT_EQ(ReadRecords(tablePath).size(), 200u);
-    indexed->table->Refresh();
-    EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
-    EXPECT_EQ(indexed->index->ValidateTree(), "");
-}
-
-// Another user's reindex rewrites the index file that this user holds: after a refresh this
-// user walks the rebuilt tree with the other's later changes, and its own append reaches the
-// index every later open reads.
-TEST(NtxSharedUsers, AReindexByAnotherUserReachesEveryUser)
-{
-    TSharedNames shared(300);
-    const std::string& tablePath = shared.tablePath;
-    const std::string& indexPath = shared.indexPath;
-    TIndexedTable* indexed = shared.indexed.get();
-
-    const std::string outcome = InChild([&] {
-        auto other = OpenIndexed(tablePath, indexPath, kShared);
-        other->index->Reindex(true);
-        SetName(*other->table, 3, "ZZTOP");
-        AppendName(*other->table, "AAFIRST", 1);
-        return std::string("done");
-    });
-    ASSERT_EQ(outcome, "done");
-    indexed->table->Refresh();
-    EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
-    AppendName(*indexed->table, "MMIDDLE", 2);
-    EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
-    shared.indexed.reset();
-    ExpectFreshIndexHolds(indexPath, tablePath, 302);
-}
-
-// The version field comes back after 65,532 changes. Another user's key change followed by
-// 65,531 changes that move no page leaves version, root and free page as this user saw them;
-// the test sets the version back as those changes would. The change count still tells.
-TEST(NtxSharedUsers, AChangeIsSeenWhenTheVersionHasComeBack)
-{
-    // Rebuilt by the engine, the 40 keys stand in one page that every edit keeps.
-    TSharedNames shared(40, true);
-    const std::string& tablePath = shared.tablePath;
-    const std::string& indexPath = shared.indexPath;
-    TIndexedTable* indexed = shared.indexed.get();
-    const std::string newName = shared.names[6] + "Z";
-    const std::vector<uint8_t> seen = ReadWholeFile(indexPath);
-
-    const std::string outcome = InChild([&] {
-        auto other = OpenIndexed(tablePath, indexPath, kShared);
-        SetName(*other->table, 7, newName);
-        return std::string("done");
-    });
-    ASSERT_EQ(outcome, "done");
-    std::vector<uint8_t> changed = ReadWholeFile(indexPath);
-    ASSERT_EQ(std::vector<uint8_t>(changed.begin() + 4, changed.begin() + 12),
-              std::vector<uint8_t>(seen.begin() + 4, seen.begin() + 12))
-        << "the change moved a page";
-    changed[2] = seen[2];
-    changed[3] = seen[3];
-    WriteWholeFile(indexPath, changed);
-
-    indexed->table->Refresh();
-    EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
-    EXPECT_EQ(indexed->index->SeekKeyRecNo(newName, true, false), 7u);
-}

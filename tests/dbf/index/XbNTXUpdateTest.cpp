@@ -54,16 +54,6 @@ public:
     std::unique_ptr<TIndexedTable> indexed;
 };
 
-bool SameItems(const std::vector<TNtxItem>& a, const std::vector<TNtxItem>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].Key != b[i].Key || a[i].RecNo != b[i].RecNo)
-            return false;
-    return true;
-}
-
 std::string Describe(const std::vector<TNtxItem>& items)
 {
     std::ostringstream out;
@@ -78,37 +68,6 @@ std::vector<TNtxItem> ModelItems(const std::multimap<std::string, uint32_t>& mod
     for (const auto& [key, recNo] : model)
         items.push_back({key, recNo});
     SortNtxItems(items, descend);
-    return items;
-}
-
-// index_dump's listing of a character index: "key recno" per line.
-std::vector<TNtxItem> IndexDump(const std::string& path)
-{
-    bool ok = false;
-    const std::string output = RunCommand("index_dump --type=char " + ShellQuoted(path) + " KEY 2>/dev/null", ok);
-    std::vector<TNtxItem> items;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t blank = line.rfind(' ');
-        if (blank != std::string::npos)
-            items.push_back({line.substr(0, blank), static_cast<uint32_t>(std::stoul(line.substr(blank + 1)))});
-    }
-    return items;
-}
-
-bool HaveIndexDump()
-{
-    bool ok = false;
-    RunCommand("command -v index_dump", ok);
-    return ok;
-}
-
-// Trailing blanks of a key, as index_dump does not show them.
-std::vector<TNtxItem> Trimmed(std::vector<TNtxItem> items)
-{
-    for (TNtxItem& item : items)
-        item.Key.erase(item.Key.find_last_not_of(' ') + 1);
     return items;
 }
 

@@ -235,3 +235,25 @@ TEST(FileHandle, CreateEmptiesAndSetSizeGivesTheSize)
         EXPECT_EQ(std::string(step.Bytes, static_cast<size_t>(step.Size)), TestFolder::ReadFile(full)) << step.Size;
     }
 }
+
+// CreateNew makes a missing file only: an existing one refuses it and keeps its bytes. The new
+// file holds the share mode it was opened with.
+TEST(FileHandle, CreateNewMakesOnlyAMissingFile)
+{
+    TestFolder folder;
+    const std::string name = folder / "new.tmp";
+    TestFolder::WriteFile(name, "contents");
+    TFileHandle handle;
+    EXPECT_FALSE(handle.CreateNew(name, fmOpenRead | fmShareDenyNone));
+    EXPECT_EQ(handle.LastError(), EEXIST);
+    EXPECT_EQ(TestFolder::ReadFile(name), "contents");
+
+    const std::string missing = folder / "missing.tmp";
+    ASSERT_TRUE(handle.CreateNew(missing, fmOpenRead | fmShareDenyNone)) << handle.LastError();
+    EXPECT_EQ(handle.Size(), 0);
+    TFileHandle exclusive;
+    EXPECT_FALSE(exclusive.Open(missing, fmOpenReadWrite | fmShareExclusive));
+    EXPECT_EQ(exclusive.LastError(), EBUSY);
+    handle.Close();
+    EXPECT_TRUE(exclusive.Open(missing, fmOpenReadWrite | fmShareExclusive)) << exclusive.LastError();
+}
