@@ -157,6 +157,9 @@ class Session:
         message = ["FAIL: %s (step \"%s\", %d s)" % (text, self.step, time.monotonic() - self.step_started)]
         if picture:
             message.append("the screen: " + picture)
+        message.append("--- the program's windows (id, name, passing by the window manager, on the screen)")
+        for window_id, name, override in self.program_windows(viewable_only=False):
+            message.append("%s %r %s %s" % (window_id, name, override, Window(window_id, name).viewable()))
         message.append("--- windows on display " + os.environ.get("DISPLAY", ""))
         message.append(run("xwininfo", "-root", "-tree"))
         message.append("--- output of the program")
@@ -239,7 +242,7 @@ class Session:
 
     # ---- windows
 
-    def program_windows(self):
+    def program_windows(self, viewable_only=True):
         """The program's top-level windows on the screen, as (id, name, override-redirect)."""
         windows = []
         for line in run("xwininfo", "-root", "-children").splitlines():
@@ -248,7 +251,7 @@ class Session:
                 continue
             window_id = found.group(1)
             details = run("xwininfo", "-id", window_id, "-all")
-            if "IsViewable" not in details:
+            if viewable_only and "IsViewable" not in details:
                 continue
             windows.append((window_id, found.group(2) or "", "Override Redirect State: yes" in details))
         return windows
@@ -409,12 +412,15 @@ def take_through_qa_steps(session, editor):
 
 
 def open_status_list(session, editor):
-    """The "Default Ticket Information" page, and the Status drop-down opened and closed."""
+    """The "Default Ticket Information" page, the Status drop-down opened, and "Open" (the
+    second of its four items, the ticket's own status) chosen in it."""
     session.begin("status drop-down")
     session.click(editor, *TICKET_TABS["Default Ticket Information"])
     session.click_control(editor, TICKET_FORM, "cb_status", at_right=True)
-    session.wait_popup()
-    session.key(editor, "Escape")
+    drop_down = session.wait_popup()
+    place = drop_down.info()
+    session.click(drop_down, place["width"] // 2, place["height"] * 3 // 8)
+    session.wait_for("the drop-down to close", lambda: not drop_down.viewable())
 
 
 def save_ticket(session, editor):
@@ -446,9 +452,12 @@ def add_work_time(session):
 
 
 def tray_menu_opened_and_closed(session):
+    """The icon's menu opened, and closed again by a click on the empty desktop below the
+    main window."""
     session.begin("the icon's menu")
     menu = session.tray_menu()
-    xdotool("key", "Escape")
+    place = session.main.info()
+    xdotool("mousemove", str(place["x"] + place["width"] // 2), str(place["y"] + place["height"] + 60), "click", "1")
     session.wait_for("the icon's menu to close", lambda: not menu.viewable())
 
 
@@ -510,8 +519,9 @@ def end_by_exit_button(session):
 
 
 def end_by_closing(session):
+    """The window manager's close (Alt+F4), as its title bar's close button asks."""
     session.begin("closing the main window")
-    xdotool("windowclose", session.main.id)
+    session.key(session.main, "alt+F4")
     session.confirm_exit()
 
 
