@@ -14,6 +14,10 @@ sent, so a step that only clicks needs no waiting. A step that never comes ends 
 with its name, a picture of the screen (in the test artifacts folder), the windows on the
 display and the output of the program.
 
+The program runs under the checker that ZV_SESSION_WRAPPER names, when it names one (valgrind:
+it also sees what Qt's own code does with memory the program has freed, which AddressSanitizer
+does not), with core dumps on.
+
 Usage: desktop_session.py STAGED_PROGRAM_FOLDER SCENARIO [ARTIFACTS_FOLDER]
 Scenarios: see SCENARIOS at the end. Run on a display of its own (tests/scripts/own-display.sh).
 """
@@ -51,7 +55,7 @@ MAIN = {
     "exit button": (902, 50),
 }
 # The report pages of the statistics page.
-REPORTS = [(153, 163), (352, 163), (472, 163), (596, 163), (99, 184), (256, 184), (360, 184)]
+REPORTS = [(153, 163), (352, 163), (472, 163), (596, 163), (701, 163), (812, 163), (99, 184), (256, 184), (360, 184)]
 # The main window's caption and the program's message boxes: "Zentivor® 1.0.0.0".
 PROGRAM_NAME = r"^\^?Zentivor\S* \d+\.\d+"
 # The tabs of the ticket editor's pages in its client area: Qt lays them out by their texts.
@@ -219,7 +223,6 @@ class Session:
             resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
 
         log = open(self.output, "w")
-        # A checker the program runs under (valgrind, say), named by ZV_SESSION_WRAPPER.
         wrapper = os.environ.get("ZV_SESSION_WRAPPER", "").split()
         self.program = subprocess.Popen(wrapper + [os.path.join(self.program_folder, "zentivor")], cwd=self.program_folder,
                                         stdout=log, stderr=subprocess.STDOUT, env=self.environment,
@@ -545,7 +548,8 @@ def main():
     if len(sys.argv) < 3 or sys.argv[2] not in SCENARIOS:
         print("usage: desktop_session.py STAGED_PROGRAM_FOLDER {%s} [ARTIFACTS_FOLDER]" % ",".join(SCENARIOS))
         return 2
-    for tool in ("openbox", "trayer", "xdotool", "xwininfo", "xprop", "import"):
+    wrapper = os.environ.get("ZV_SESSION_WRAPPER", "").split()
+    for tool in ("openbox", "trayer", "xdotool", "xwininfo", "xprop", "import") + tuple(wrapper[:1]):
         if shutil.which(tool) is None:
             print("missing %s (scripts/install-deps.sh installs it)" % tool)
             return 1
