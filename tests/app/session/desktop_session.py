@@ -432,26 +432,27 @@ def save_ticket(session, editor):
     session.wait_gone(editor)
 
 
-def add_subticket(session):
-    session.begin("add a sub-ticket")
-    session.click(session.main, *MAIN["subtickets page"])
-    session.click(session.main, *MAIN["add subticket"])
-    editor = session.wait_window("^Sub Issue Record$", refuse=ERROR_BOX)
-    session.type_into(editor, "Tsubissuefrm", "ed_subject", "Sub-ticket of the session")
-    session.type_into(editor, "Tsubissuefrm", "cb_status", "Open")
-    session.click_control(editor, "Tsubissuefrm", "btn_ok")
+def add_record(session, step, page, command, caption, form, texts):
+    """On the page of the main window, the command opens the editor `caption`; the texts
+    (control name, text) are typed into it, and OK saves."""
+    session.begin(step)
+    session.click(session.main, *MAIN[page])
+    session.click(session.main, *MAIN[command])
+    editor = session.wait_window("^%s$" % caption, refuse=ERROR_BOX)
+    for name, text in texts:
+        session.type_into(editor, form, name, text)
+    session.click_control(editor, form, "btn_ok")
     session.wait_gone(editor)
+
+
+def add_subticket(session):
+    add_record(session, "add a sub-ticket", "subtickets page", "add subticket", "Sub Issue Record", "Tsubissuefrm",
+               [("ed_subject", "Sub-ticket of the session"), ("cb_status", "Open")])
 
 
 def add_work_time(session):
-    session.begin("add a work-time entry")
-    session.click(session.main, *MAIN["tickets page"])
-    session.click(session.main, *MAIN["ticket work time"])
-    editor = session.wait_window("^WorkTime Form$", refuse=ERROR_BOX)
-    session.type_into(editor, "Tworkfrm", "cb_assigned", "Bela Kis")
-    session.type_into(editor, "Tworkfrm", "comment", "Worked on it in the session")
-    session.click_control(editor, "Tworkfrm", "btn_ok")
-    session.wait_gone(editor)
+    add_record(session, "add a work-time entry", "tickets page", "ticket work time", "WorkTime Form", "Tworkfrm",
+               [("cb_assigned", "Bela Kis"), ("comment", "Worked on it in the session")])
 
 
 def tray_menu_opened_and_closed(session):
