@@ -16,7 +16,7 @@ packages=(
   imagemagick giflib-tools libgif-dev xclip
   libreoffice-calc-nogui libreoffice-writer-nogui
   locales
-  llvm lld trayer xdotool x11-utils openbox
+  llvm lld trayer xdotool x11-utils openbox valgrind
   dbus python3-dbusmock desktop-file-utils libglib2.0-bin xdg-utils shared-mime-info gvfs gvfs-daemons
 )
 

@@ -82,6 +82,7 @@ bool PrepareNewTicket(Tmainissuefrm& editor, const TTicketCommandHost& host)
         return false;
     }
     TicketEditMode = 0;
+    editor.FillPickListsBeforeShow();
     editor.cb_product->SetText(host.ActiveProductName ? host.ActiveProductName() : std::string());
     if (host.FillVersionLists) {
         host.FillVersionLists();
@@ -96,6 +97,7 @@ bool PrepareNewTicketForVersion(Tmainissuefrm& editor, const TTicketCommandHost&
         return false;
     }
     TicketEditMode = 0;
+    editor.FillPickListsBeforeShow();
     TDataSet& projects = *host.ProjectTable;
     const std::string version = projects.Fields().Fields(static_cast<int>(TProductField::VERSION))->AsString();
     editor.cb_product->SetText(projects.Fields().Fields(static_cast<int>(TProductField::NAME))->AsString());
@@ -115,6 +117,8 @@ bool PrepareEditTicket(Tmainissuefrm& editor, const TTicketCommandHost& host)
     }
     TDataSet& table = *host.TicketTable;
     TicketEditMode = 1;
+    // The lists first: the QA level worked out below selects its action in the Action list.
+    editor.FillPickListsBeforeShow();
     editor.idfield->SetText(Text(table, TTicketField::TICKETID));
     editor.cb_product->SetText(Text(table, TTicketField::PRODUCT));
     if (host.FillVersionLists) {

@@ -223,13 +223,23 @@ std::string Tmainissuefrm::Today() const
 
 void Tmainissuefrm::FormShow(TObject*)
 {
+    pages->SetActivePageIndex(0);
+    if (std::exchange(listsFilledForShow_, false)) {
+        return;
+    }
     RunUserHandler([this] { FillPickLists(); });
+}
+
+void Tmainissuefrm::FillPickListsBeforeShow()
+{
+    RunUserHandler([this] {
+        FillPickLists();
+        listsFilledForShow_ = true;
+    });
 }
 
 void Tmainissuefrm::FillPickLists()
 {
-    pages->SetActivePageIndex(0);
-
     if (Host.ListTable != nullptr && Host.ListTable->Active()) {
         const std::array<std::pair<TListKind, TComboBox*>, 11> lists = {{
             {TListKind::Category, cb_category},

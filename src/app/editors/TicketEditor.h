@@ -124,6 +124,12 @@ public:
     TMenuItem* totheassignedperson1 = nullptr;
     TOpenDialog* receipts = nullptr;
 
+    // Fills the pick lists for the showing that follows (inside the catch-all): the opener
+    // calls it before it loads a ticket, so that the QA level it works out takes its action
+    // from a filled Action list; FormShow then uses these lists instead of walking the tables
+    // again.
+    void FillPickListsBeforeShow();
+
     // ---- QA workflow and history
     // Recomputes `qastatus` (0 to 6) and, with AutoQALevel, the action.
     void ComputeQaLevel();
@@ -231,6 +237,8 @@ private:
     void SendMailTo(const std::string& name);
     std::string ChooseAttachment();
     bool TicketIdTaken(const std::string& id);
+
+    bool listsFilledForShow_ = false;
 
     // History helpers.
     int QaLevel();

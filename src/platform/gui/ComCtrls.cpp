@@ -297,8 +297,14 @@ void TPageControl::TabsChanged()
     if (tabStrip_ == nullptr) {
         return;
     }
+    // A click on a tab changes the tabs while its button is still handling the click (Qt
+    // writes to the button after the clicked signal): the old buttons go once control is back
+    // in the event loop, never from under their own click.
     for (auto& [sheet, button] : tabButtons_) {
-        delete button.data();
+        if (button != nullptr) {
+            button->hide();
+            button->deleteLater();
+        }
     }
     tabButtons_.clear();
     for (TTabSheet* page : pages_) {

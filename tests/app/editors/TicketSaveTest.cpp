@@ -309,6 +309,39 @@ TEST_F(TicketSave, ATicketWithoutReportDateCanBeEditedAndFrozenTicketsDisableOk)
     EXPECT_TRUE(dialogs->Records().empty());
 }
 
+TEST_F(TicketSave, TheFirstEditOfARunWorksOutTheQaActionOnFilledLists)
+{
+    // A fresh editor has empty pick lists until it is shown; the opener works out the QA level
+    // before that, and with AutoQALevel the level selects its item of the Action list.
+    Set(Setting::AutoQALevel, true);
+    for (const char* item : {"New", "Assign", "Investigate", "Resolve", "Verify", "Approve", "Close"}) {
+        AddListItem(TListKind::Action, item);
+    }
+    tickets->Append();
+    Field(*tickets, TTicketField::TICKETID).SetAsString("T1");
+    Field(*tickets, TTicketField::PRODUCT).SetAsString("Tracker");
+    Field(*tickets, TTicketField::ACTION).SetAsString("New");
+    Field(*tickets, TTicketField::INVESTBY).SetAsString("Ann");
+    Field(*tickets, TTicketField::INVESTDATE).SetAsDateTime(EncodeDate(2024, 3, 1));
+    Field(*tickets, TTicketField::INVESTSTAT).SetAsBoolean(true);
+    tickets->Post();
+
+    ASSERT_TRUE(PrepareEditTicket(*editor, CommandHost()));
+    EXPECT_TRUE(dialogs->Records().empty()) << BoxTexts().front();
+    EXPECT_EQ(editor->qastatus->Text(), "2");
+    EXPECT_EQ(editor->action->ItemIndex(), 2);
+    EXPECT_EQ(editor->action->Text(), "Investigate");
+    // Showing the form keeps what the opener set; a later showing (after Add List Item) walks
+    // the list table again.
+    editor->FormShow(editor.get());
+    EXPECT_EQ(editor->action->Text(), "Investigate");
+    EXPECT_EQ(editor->action->Items().Count(), 7);
+    AddListItem(TListKind::Action, "Reopen");
+    editor->FormShow(editor.get());
+    EXPECT_EQ(editor->action->Items().Count(), 8);
+    EXPECT_EQ(editor->action->Text(), "Investigate");
+}
+
 TEST_F(TicketSave, DeleteAsksFirstAndRecountsEitherWay)
 {
     BlankTicket();

@@ -28,6 +28,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +279,28 @@ TEST_F(FormLoad, PageControlActivationFromCodeAndFromTheTabs)
     tabs->TabButton(tab1)->click();
     EXPECT_EQ(tabs->ActivePage(), tab1);
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(FormLoad, ATabButtonOutlivesItsOwnClick)
+{
+    // A click on a tab shows the page and lays the tabs out anew; the clicked button still runs
+    // its own mouse handling after the click, so it must be there until that is over, and only
+    // then give way to the new tabs.
+    auto* tabs = form->Get<TPageControl>("tabs");
+    auto* tab1 = form->Get<TTabSheet>("tab1");
+    form->Show();
+    QPointer<QToolButton> clicked = tabs->TabButton(tab1);
+    ASSERT_FALSE(clicked.isNull());
+    bool aliveDuringClick = false;
+    tabs->OnChange = [&](TObject*) { aliveDuringClick = !clicked.isNull(); };
+    QTest::mouseClick(clicked.data(), Qt::LeftButton);
+    EXPECT_EQ(tabs->ActivePage(), tab1);
+    EXPECT_FALSE(clicked.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(clicked.isNull());
+    ASSERT_NE(tabs->TabButton(tab1), nullptr);
+    EXPECT_TRUE(tabs->TabButton(tab1)->isChecked());
+    EXPECT_TRUE(aliveDuringClick);
 }
 
 TEST_F(FormLoad, ModalFormReturnsTheButtonsModalResultAndOnCloseRuns)
