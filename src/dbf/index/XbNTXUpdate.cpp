@@ -599,6 +599,10 @@ bool TXbNTXIndex::RunChange(F change)
         if (ownUpdate) {
             FinishIndexUpdate();
             UnlockIndex();
+        } else if (ownLock && lockDepth_ == 1) {
+            // Nobody holds the change open beyond this call: it ends here, where a failure to
+            // write it is still this call's to raise.
+            EndIndexChange();
         }
     } catch (...) {
         // Pages changed in the cache but not all written would leave a tree that is silently
