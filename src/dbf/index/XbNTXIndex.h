@@ -268,9 +268,10 @@ public:
     bool HasForExpression() override { return hasFor_; }
 
     // ---- builds (XbNTXCreate.cpp). Each writes a new file beside the index file and puts it in
-    // place when complete: renamed over the old one for a table opened exclusively, else copied
-    // into it under the index lock, which others may hold open (a rebuild then keeps the file's
-    // key definition, or is refused). The index is then open, and active when asked.
+    // place when complete: renamed over the old one for a table opened exclusively (refused,
+    // nothing changed, while another user holds the old file open through another table), else
+    // copied into it under the index lock, which others may hold open (a rebuild then keeps the
+    // file's key definition, or is refused). The index is then open, and active when asked.
     TXbHashTypeForTreeSorters HashTypeForTreeSorters = TXbHashTypeForTreeSorters::httsDefault;
     TXbMaxBitsInHashCode MaxBitsInHashCode = TXbMaxBitsInHashCode::mbhc32;
     // Always reads false; setting true builds the index at once (CreateIndex (true, 65536)).
