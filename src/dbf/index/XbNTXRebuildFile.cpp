@@ -106,8 +106,7 @@ void TXbNTXRebuildFile::Place(TXbDBFIndexBag& bag, const std::string& operation)
         if (!existing.empty())
             target = existing;
         const uint32_t share = bag.Stream().AccessMode().AccessMode() & 0xF0;
-        const bool heldByBag =
-            bag.IsOpen() && (share == TAccessMode::kShareExclusive || share == 0);
+        const bool heldByBag = bag.IsOpen() && (share == TAccessMode::kShareExclusive || share == 0);
         if (!heldByBag && !target_.IsOpen()) {
             const std::string refused = HoldTarget(target);
             if (!refused.empty())

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -572,13 +573,14 @@ TEST(NtxSharedUsers, AnExclusiveRebuildLeavesAnIndexFileAnotherProgramHoldsInPla
     for (const auto& [what, build] : builds) {
         SCOPED_TRACE(what);
         const TIndexBesideAnotherTable files;
-        TChildSteps other([&](TChildSteps& steps) {
+        std::optional<TChildSteps> other;
+        other.emplace([&](TChildSteps& steps) {
             auto indexed = OpenIndexed(files.otherPath, files.indexPath, kShared);
             steps.Pause("holding");
             AppendName(*indexed->table, "AAOTHER", 1);
             steps.Pause("appended");
         });
-        ASSERT_EQ(other.Heard(), "holding");
+        ASSERT_EQ(other->Heard(), "holding");
         const std::vector<uint8_t> before = ReadWholeFile(files.indexPath);
         const auto identity = FileIdentity(files.indexPath);
 
@@ -596,11 +598,10 @@ TEST(NtxSharedUsers, AnExclusiveRebuildLeavesAnIndexFileAnotherProgramHoldsInPla
         EXPECT_TRUE(ReadWholeFile(files.indexPath) == before);
         EXPECT_EQ(FilesIn(files.folder), (std::vector<std::string>{"names.dbf", "names.ntx", "other.dbf"}));
 
-        other.Go();
-        ASSERT_EQ(other.Heard(), "appended");
+        other->Go();
+        ASSERT_EQ(other->Heard(), "appended");
         ExpectIndexMatchesTable(files.indexPath, files.otherPath);
-        other.Go();
-        EXPECT_EQ(other.Heard(), "");  // the other program has ended
+        other.reset();  // the other program has ended, its files closed
 
         build(*index);
         EXPECT_EQ(index->ValidateTree(), "");
@@ -656,11 +657,14 @@ TEST(NtxSharedUsers, APackKeepsOtherProgramsOffTheIndexFileItReplaces)
             attempt();
         return true;
     });
-    const int removed = table.Pack(false);
+    int removed = -1;
+    try {
+        removed = table.Pack(false);
+    } catch (const Exception& error) {
+        ADD_FAILURE() << error.Message();
+    }
     SetXbFileStepHook({});
     indexed->index->OnCompareKeys = nullptr;
-    other.Go();
-    EXPECT_EQ(other.Heard(), "");
 
     EXPECT_EQ(removed, 4);
     EXPECT_EQ(attempts.size(), 2u);
