@@ -203,6 +203,11 @@ public:
     // is marked as being changed until the update ends, so that a writer stopped in between
     // leaves an index that reports itself damaged rather than one that lacks the key.
     virtual void BeginIndexChange() {}
+    // Ends the change BeginIndexChange began where the update itself stays open while others
+    // read the file beside it (a deny-write table): its pages are written and the mark replaced
+    // now, so that a failure raises here (the update is then abandoned and the index reports
+    // itself damaged). Nothing where the update keeps its pages until it ends.
+    virtual void EndIndexChange() {}
     // Ends an update that failed half-way: nothing more is written, the file keeps its mark.
     virtual void AbandonIndexUpdate() noexcept {}
     // Re-enciphers the index file for the table's next cipher; false when it could not be done.

@@ -114,11 +114,16 @@ public:
 
     void RecordWritten() noexcept { recordWritten_ = true; }
 
+    // Ends every change, raising when one cannot be ended (its pages or header not written):
+    // the post then fails with its record written, as when a key could not be added.
     void Finish()
     {
-        if (shared_)
-            for (TChange& change : changes_)
+        for (TChange& change : changes_) {
+            if (shared_)
                 change.Index->FinishIndexUpdate();
+            else
+                change.Index->EndIndexChange();
+        }
         finished_ = true;
     }
 

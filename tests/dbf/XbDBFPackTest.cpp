@@ -1,15 +1,21 @@
 // Pack: deleted records go, memos of the kept records are rewritten one after another, records
-// are enciphered again under their new numbers, and a failure at any write or rename leaves
-// the old files exactly as they were.
+// are enciphered again under their new numbers, a failure at any write or rename leaves the old
+// files exactly as they were, and no other program has the old files open when they are
+// replaced.
 #include "dbf/XbDBFFileSteps.h"
 #include "dbf/XbDBFDataSet.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileHandle.h"
 #include "XbDBFWriteSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +51,42 @@ std::vector<std::string> TemporaryFiles(const std::string& folder)
         if (entry.path().extension() == ".tmp")
             names.push_back(entry.path().filename().string());
     return names;
+}
+
+// A file's identity (device and inode); a file renamed over the name is another.
+using TFileIdentity = std::pair<uint64_t, uint64_t>;
+
+TFileIdentity IdentityOf(const struct stat& status)
+{
+    return {status.st_dev, status.st_ino};
+}
+
+// Another process opens the file at `path` for reading beside anyone (share mode deny-none):
+// the identity of the file it got, or {0, 0} when the open was refused or found no file.
+TFileIdentity OpenedByAnotherProgram(const std::string& path)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return {0, 0};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        TFileIdentity identity{0, 0};
+        TFileHandle file;
+        struct stat status {};
+        if (file.Open(path, fmOpenRead | fmShareDenyNone) && ::fstat(file.Descriptor(), &status) == 0)
+            identity = IdentityOf(status);
+        (void)!::write(ends[1], &identity, sizeof identity);
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    TFileIdentity identity{0, 0};
+    if (::read(ends[0], &identity, sizeof identity) != static_cast<ssize_t>(sizeof identity))
+        identity = {0, 0};
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return identity;
 }
 
 TEST(XbDBFPack, RemovesDeletedRecordsAndRewritesMemos)
@@ -257,6 +299,42 @@ TEST(XbDBFPack, AFailedStepLeavesTheOldFilesAsTheyWere)
     EXPECT_FALSE(table->HeaderLocked());
 
     EXPECT_EQ(table->Pack(false), 1);
+    EXPECT_EQ(Contents(*table), "one=first memo;three=third memo;");
+}
+
+// The table opened exclusively keeps other programs out of its table and memo files until the
+// pack's renames have put the new files in their place: at every rename, another program that
+// opens either name is refused, finds no file, or gets the new file, never the old one that the
+// rename replaces.
+TEST(XbDBFPack, NoOtherProgramHoldsTheOldFilesWhenTheyAreReplaced)
+{
+    TScratchFolder folder;
+    const std::string file = folder.File("notes.dbf");
+    const std::string memoFile = folder.File("notes.dbt");
+    auto table = ThreeNotes(file, xBaseVersion::xBaseIII, 512);
+    std::vector<TFileIdentity> old;
+    for (const std::string& path : {file, memoFile}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        old.push_back(IdentityOf(status));
+    }
+    std::vector<std::string> renames;
+    std::vector<std::string> openedOld;
+    SetXbFileStepHook([&](const std::string& step) {
+        if (step.rfind("rename ", 0) != 0)
+            return true;
+        renames.push_back(step);
+        for (const std::string& path : {file, memoFile}) {
+            const TFileIdentity got = OpenedByAnotherProgram(path);
+            if (got == old[0] || got == old[1])
+                openedOld.push_back(step + ": " + path);
+        }
+        return true;
+    });
+    EXPECT_EQ(table->Pack(false), 1);
+    SetXbFileStepHook({});
+    EXPECT_EQ(renames.size(), 3u);  // the old memo aside, the new memo and the new table in place
+    EXPECT_TRUE(openedOld.empty()) << openedOld.front();
     EXPECT_EQ(Contents(*table), "one=first memo;three=third memo;");
 }
 

@@ -342,7 +342,10 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
 
     // The comparison of stored keys: the caller's, the collation's weights, or bytes up to a
     // zero byte; negated for a descending index.
-    if (scan.WasOpen)
+    // A pack's build (handed over) leaves the index open on its old file until the new one
+    // takes its place: its open keeps the file its own all along (a pack's table is exclusive).
+    const bool keepOpen = handOver != nullptr && scan.WasOpen;
+    if (scan.WasOpen && !keepOpen)
         index_.CloseForRebuild();
     index_.SetCollationType(true);
     const uint8_t* weights = index_.CollationWeights();
@@ -398,7 +401,7 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
     (void)sorterNeedsHash;
 
     // The new file: beside the index file, renamed over it at the end.
-    TXbNTXBag* bag = static_cast<TXbNTXBag*>(index_.DefineBag());
+    TXbNTXBag* bag = keepOpen ? index_.bag_ : static_cast<TXbNTXBag*>(index_.DefineBag());
     const bool fileBacked = bag->StorageType == TProxyStreamType::pstFile;
     std::string target = bag->IndexFileName();
     if (fileBacked) {
@@ -423,6 +426,12 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
         const std::string failure = fileBacked ? newFile.CreateBeside(target) : newFile.CreateTemporary();
         if (!failure.empty())
             scan.Fail(failure);
+        // Renamed over the old file at the end: nobody else may have that open, now or until then.
+        if (fileBacked && !inPlace.Active() && !keepOpen) {
+            const std::string refused = newFile.HoldTarget(target);
+            if (!refused.empty())
+                scan.Fail(refused);
+        }
         output.FileName = newFile.Name();
         output.AccessMode().SetAccessMode(TAccessMode::kOpenReadWrite | TAccessMode::kShareDenyNone);
         if (!output.CreateProxyStream())
@@ -512,9 +521,11 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
     } catch (...) {
         output.CloseStream();
         inPlace.Release();
+        // Its hold of the old file goes before the index opens that again.
+        newFile.Discard();
         if (scan.OnFailure)
             scan.OnFailure();
-        if (scan.WasOpen) {
+        if (scan.WasOpen && !keepOpen) {
             try {
                 index_.Open();
             } catch (...) {
@@ -525,17 +536,9 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
     }
     table->SwapForcedRecord(scan.SavedRecord);
     scan.Swapped = false;
-    if (handOver != nullptr) {
-        // The old file serves until the new one takes its place. One that an update left
-        // damaged does not open again: it stays closed, to be replaced.
-        if (scan.WasOpen) {
-            try {
-                index_.Open();
-            } catch (const Exception&) {
-            }
-        }
+    // A pack's build: the old file serves until the new one takes its place.
+    if (handOver != nullptr)
         return;
-    }
     index_.Open();
     if (activate)
         index_.SetActive(true);

@@ -11,8 +11,9 @@
 // bottom-up write, sorted blocks merged pairwise, and batches of a red-black tree sorter
 // inserted into the tree. Every build writes a new file beside the index file (its build file,
 // XbNTXRebuildFile.h) and puts it in place of the old one only when it is complete, so a failed
-// build leaves the old index as it was: renamed over it for a table opened exclusively, else
-// copied into it under the index lock (others hold the file open).
+// build leaves the old index as it was: renamed over it for a table opened exclusively (while
+// nobody else has the old file open), else copied into it under the index lock (others hold the
+// file open).
 
 #include "dbf/index/XbDBFSorters.h"
 #include "dbf/index/XbNTXFormat.h"

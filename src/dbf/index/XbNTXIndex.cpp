@@ -524,20 +524,30 @@ void TXbNTXIndex::UnlockIndex()
         bag_->Stream().UnlockRange(offset, 1);
 }
 
-void TXbNTXIndex::EndUpdateBesideReaders() noexcept
+void TXbNTXIndex::EndIndexChange()
 {
     // A change that failed half-way leaves the mark: the readers report the damage.
-    if (!changeMarked_ || damaged_ || !IsOpen())
+    if (!readersBeside_ || !changeMarked_ || damaged_ || !IsOpen())
         return;
     try {
         cache_.FlushAll();
         header_.Version = NTXNextVersion(header_.Version);
-        WriteHeaderStart(header_.Version, "TXbNTXIndex.UnlockIndex");
+        WriteHeaderStart(header_.Version, "TXbNTXIndex.EndIndexChange");
         WriteNTXHeaderStart(header_, orderItem_->HeaderImage().data());
         changeMarked_ = false;
         changed_ = false;
     } catch (...) {
         AbandonIndexUpdate();
+        throw;
+    }
+}
+
+void TXbNTXIndex::EndUpdateBesideReaders() noexcept
+{
+    try {
+        EndIndexChange();
+    } catch (...) {
+        // Abandoned: the index reports itself damaged from its next use on.
     }
 }
 

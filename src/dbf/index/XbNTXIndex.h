@@ -253,6 +253,9 @@ public:
     void CommitRebuild() override;
     void DiscardRebuild(bool tableReplaced) noexcept override;
     void BeginIndexChange() override;
+    // Beside readers (a deny-write table), writes the change's pages and then the version that
+    // replaces the mark; raises when that fails, the update abandoned.
+    void EndIndexChange() override;
     // Rewrites every page under the index lock: deciphered with the table's cipher when that is
     // active, enciphered with `newCipher` when that is active. False when the lock is refused.
     bool ChangeCipher(TXbDBFCrypt& newCipher) override;
@@ -265,9 +268,10 @@ public:
     bool HasForExpression() override { return hasFor_; }
 
     // ---- builds (XbNTXCreate.cpp). Each writes a new file beside the index file and puts it in
-    // place when complete: renamed over the old one for a table opened exclusively, else copied
-    // into it under the index lock, which others may hold open (a rebuild then keeps the file's
-    // key definition, or is refused). The index is then open, and active when asked.
+    // place when complete: renamed over the old one for a table opened exclusively (refused,
+    // nothing changed, while another user holds the old file open through another table), else
+    // copied into it under the index lock, which others may hold open (a rebuild then keeps the
+    // file's key definition, or is refused). The index is then open, and active when asked.
     TXbHashTypeForTreeSorters HashTypeForTreeSorters = TXbHashTypeForTreeSorters::httsDefault;
     TXbMaxBitsInHashCode MaxBitsInHashCode = TXbMaxBitsInHashCode::mbhc32;
     // Always reads false; setting true builds the index at once (CreateIndex (true, 65536)).
@@ -337,8 +341,8 @@ private:
     void TakeDefinition(const uint8_t* bytes);
     // The lock byte of the index file itself (true at once without a lock protocol).
     bool LockIndexFile();
-    // Beside readers (readersBeside_), the end of the change the last lock covered: its pages
-    // written, then the version that replaces the mark.
+    // EndIndexChange when the last lock goes, where nothing can be raised: a failure leaves the
+    // index damaged, reported by its next use.
     void EndUpdateBesideReaders() noexcept;
     void BuildCompareWeights();
     // Raises the damaged-file message.

@@ -1,5 +1,6 @@
 #include "dbf/index/XbNTXRebuildFile.h"
 
+#include "dbf/XbDBFFileSteps.h"
 #include "dbf/XbDBFIndexes.h"
 #include "dbf/XbDBFUtil.h"
 #include "dbf/index/XbNTXFormat.h"
@@ -40,7 +41,7 @@ bool NTXRemoveStoppedRebuildFile(const std::string& indexFile) noexcept
 }
 
 TXbNTXRebuildFile::TXbNTXRebuildFile(TXbNTXRebuildFile&& other) noexcept
-    : name_(std::exchange(other.name_, std::string())), hold_(std::move(other.hold_))
+    : name_(std::exchange(other.name_, std::string())), hold_(std::move(other.hold_)), target_(std::move(other.target_))
 {
 }
 
@@ -50,8 +51,21 @@ TXbNTXRebuildFile& TXbNTXRebuildFile::operator=(TXbNTXRebuildFile&& other) noexc
         Discard();
         name_ = std::exchange(other.name_, std::string());
         hold_ = std::move(other.hold_);
+        target_ = std::move(other.target_);
     }
     return *this;
+}
+
+std::string TXbNTXRebuildFile::HoldTarget(const std::string& target)
+{
+    if (target_.Open(target, fmOpenRead | fmShareExclusive))
+        return {};
+    const int error = target_.LastError();
+    if (error == ENOENT)
+        return {};
+    if (error == EBUSY)
+        return "Can not replace " + NTXQuoted(target) + ": another user holds it open" + OsErrorInfo(error);
+    return "Open error " + NTXQuoted(target) + OsErrorInfo(error);
 }
 
 std::string TXbNTXRebuildFile::CreateBeside(const std::string& indexFile)
@@ -91,12 +105,23 @@ void TXbNTXRebuildFile::Place(TXbDBFIndexBag& bag, const std::string& operation)
         const std::string existing = XbFindFileIgnoringCase(target);
         if (!existing.empty())
             target = existing;
+        const uint32_t share = bag.Stream().AccessMode().AccessMode() & 0xF0;
+        const bool heldByBag = bag.IsOpen() && (share == TAccessMode::kShareExclusive || share == 0);
+        if (!heldByBag && !target_.IsOpen()) {
+            const std::string refused = HoldTarget(target);
+            if (!refused.empty())
+                fail(refused);
+        }
         std::error_code error;
-        std::filesystem::rename(name_, target, error);
+        if (!XbFileStepAllowed("rename " + std::filesystem::path(target).filename().string()))
+            error = std::make_error_code(std::errc::io_error);
+        else
+            std::filesystem::rename(name_, target, error);
         if (error)
             fail("Can not rename file " + NTXQuoted(name_) + " to " + NTXQuoted(target) + " ! " + error.message());
         name_.clear();
         hold_.Close();
+        target_.Close();
         return;
     }
     const bool loaded = bag.Open() && bag.Stream().LoadFromFile(name_);
@@ -114,4 +139,5 @@ void TXbNTXRebuildFile::Discard() noexcept
         name_.clear();
     }
     hold_.Close();
+    target_.Close();
 }

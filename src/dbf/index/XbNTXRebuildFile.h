@@ -10,6 +10,11 @@
 //
 // An index kept in memory or in a caller's stream builds into a temporary file of the system's
 // temporary folder instead.
+//
+// The old file is replaced only while nobody else has it open: whoever did would go on reading
+// and writing a file that is no longer the index. The build holds the old file exclusively (or
+// the index's own exclusive open does) from before its scan until the rename, and is refused,
+// nothing changed, when another user holds it.
 
 #include "platform/rtl/FileHandle.h"
 
@@ -32,18 +37,27 @@ public:
     // Makes a temporary file in the system's temporary folder; an empty text or the failure.
     std::string CreateTemporary();
 
+    // Opens the file that this one will replace exclusively and keeps it so until it is replaced
+    // or the build ends: nobody else can open it meanwhile. An empty text when it is held or
+    // does not exist, else why not (another user holds it open).
+    std::string HoldTarget(const std::string& target);
+
     const std::string& Name() const noexcept { return name_; }
     bool Made() const noexcept { return !name_.empty(); }
     // Puts the finished file in place of the bag's: renamed over the bag's file (it is the index
-    // then, and the hold goes), or loaded into the bag's stream (and removed). Raises
-    // "TXbNTXIndex.<operation>: ..." when it cannot; the file then stays.
+    // then, and the holds go), or loaded into the bag's stream (and removed). The bag's file is
+    // renamed over only while this holds it (HoldTarget, taken here when not yet) or the bag
+    // itself has it open exclusively. Raises "TXbNTXIndex.<operation>: ..." when it cannot; the
+    // file then stays.
     void Place(TXbDBFIndexBag& bag, const std::string& operation);
-    // Removes the file, then lets go of it.
+    // Removes the file, then lets go of it and of the file it was to replace.
     void Discard() noexcept;
 
 private:
     std::string name_;
     TFileHandle hold_;
+    // The file to be replaced, held exclusively (see HoldTarget).
+    TFileHandle target_;
 };
 
 // The name of the build file of an index file.

@@ -599,6 +599,10 @@ bool TXbNTXIndex::RunChange(F change)
         if (ownUpdate) {
             FinishIndexUpdate();
             UnlockIndex();
+        } else if (ownLock && lockDepth_ == 1) {
+            // Nobody holds the change open beyond this call: it ends here, where a failure to
+            // write it is still this call's to raise.
+            EndIndexChange();
         }
     } catch (...) {
         // Pages changed in the cache but not all written would leave a tree that is silently
@@ -1027,12 +1031,17 @@ void TXbNTXIndex::CommitRebuild()
 {
     if (!packedFile_.Made())
         return;
-    TXbDBFIndexBag* bag = DefineBag();
-    CloseForRebuild();
+    // A file on disk is renamed over while this index still has it open (exclusively, as the
+    // packed table): nobody else can have opened it since the build began.
+    const bool renamedWhileOpen = IsOpen() && bag_->StorageType == TProxyStreamType::pstFile;
+    TXbDBFIndexBag* bag = renamedWhileOpen ? bag_ : DefineBag();
+    if (!renamedWhileOpen)
+        CloseForRebuild();
     try {
         packedFile_.Place(*bag, "Pack");
     } catch (...) {
         // The old file, with its mark, stays: opened again it reports itself damaged.
+        CloseForRebuild();
         damaged_ = true;
         try {
             Open();
@@ -1040,6 +1049,7 @@ void TXbNTXIndex::CommitRebuild()
         }
         throw;
     }
+    CloseForRebuild();
     packMarked_ = false;
     damaged_ = false;
     Open();

@@ -106,6 +106,7 @@ TFileHandle::~TFileHandle()
 
 TFileHandle::TFileHandle(TFileHandle&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
+      readOnly_(other.readOnly_),
       lastError_(other.lastError_),
       fileName_(std::move(other.fileName_))
 {
@@ -116,6 +117,7 @@ TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept
     if (this != &other) {
         Close();
         descriptor_ = std::exchange(other.descriptor_, -1);
+        readOnly_ = other.readOnly_;
         lastError_ = other.lastError_;
         fileName_ = std::move(other.fileName_);
     }
@@ -144,6 +146,7 @@ bool TFileHandle::OpenDescriptor(const std::string& fileName, int flags, unsigne
     } else {
         descriptor = -1;
     }
+    const bool readOnly = (flags & O_ACCMODE) == O_RDONLY;
     while (descriptor == -1) {
         descriptor = ::open(fileName.c_str(), flags | O_CLOEXEC, 0666);
         if (descriptor == -1 && errno != EINTR)
@@ -184,7 +187,8 @@ bool TFileHandle::OpenDescriptor(const std::string& fileName, int flags, unsigne
         errno = error;
         return Fail();
     }
-        descriptor_ = descriptor;
+    descriptor_ = descriptor;
+    readOnly_ = readOnly;
     return true;
 }
 
@@ -336,7 +340,9 @@ int64_t TFileHandle::Size()
 
 bool TFileHandle::LockRange(uint64_t offset, uint64_t length)
 {
-    return LockBytes(descriptor_, offset, length) || Fail();
+    const bool locked = readOnly_ ? LockBytesShared(descriptor_, offset, length)
+                                  : LockBytesExclusive(descriptor_, offset, length);
+    return locked || Fail();
 }
 
 bool TFileHandle::UnlockRange(uint64_t offset, uint64_t length)

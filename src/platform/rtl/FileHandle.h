@@ -93,6 +93,9 @@ public:
 
 private:
     int descriptor_ = -1;
+    // Opened for reading only: its byte-range locks are shared ones (FileLocks.h). Kept from
+    // the open, so that a lock asks the system nothing but the lock.
+    bool readOnly_ = false;
     int lastError_ = 0;
     std::string fileName_;
 

@@ -39,12 +39,10 @@ bool SetRange(int descriptor, short type, uint64_t offset, uint64_t length)
 
 }  // namespace
 
-bool LockBytes(int descriptor, uint64_t offset, uint64_t length)
+namespace {
+
+bool TakeRange(int descriptor, short type, uint64_t offset, uint64_t length)
 {
-    int flags = fcntl(descriptor, F_GETFL);
-    if (flags == -1)
-        return false;
-    short type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
     if (!SetRange(descriptor, type, offset, length)) {
         if (errno == EACCES)
             errno = EAGAIN;
@@ -53,14 +51,24 @@ bool LockBytes(int descriptor, uint64_t offset, uint64_t length)
     return true;
 }
 
+}  // namespace
+
+bool LockBytes(int descriptor, uint64_t offset, uint64_t length)
+{
+    int flags = fcntl(descriptor, F_GETFL);
+    if (flags == -1)
+        return false;
+    return TakeRange(descriptor, (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK, offset, length);
+}
+
 bool LockBytesShared(int descriptor, uint64_t offset, uint64_t length)
 {
-    if (!SetRange(descriptor, F_RDLCK, offset, length)) {
-        if (errno == EACCES)
-            errno = EAGAIN;
-        return false;
-    }
-    return true;
+    return TakeRange(descriptor, F_RDLCK, offset, length);
+}
+
+bool LockBytesExclusive(int descriptor, uint64_t offset, uint64_t length)
+{
+    return TakeRange(descriptor, F_WRLCK, offset, length);
 }
 
 bool UnlockBytes(int descriptor, uint64_t offset, uint64_t length)

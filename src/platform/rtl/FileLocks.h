@@ -22,6 +22,10 @@ bool LockBytes(int descriptor, uint64_t offset, uint64_t length);
 // open for reading): shared locks of several open files stand together and keep out every
 // exclusive lock. False as for LockBytes.
 bool LockBytesShared(int descriptor, uint64_t offset, uint64_t length);
+// Tries once to take an exclusive lock on the range (the descriptor must be open for writing):
+// what LockBytes takes on such a descriptor, without asking the system for its access first.
+// False as for LockBytes.
+bool LockBytesExclusive(int descriptor, uint64_t offset, uint64_t length);
 // Releases the range. Unlocking bytes that are not locked succeeds.
 bool UnlockBytes(int descriptor, uint64_t offset, uint64_t length);
 

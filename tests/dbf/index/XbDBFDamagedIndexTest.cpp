@@ -1,6 +1,7 @@
-// A table whose active index has a damaged page that its first records do not reach: a post
-// that fails once its record is in the file leaves that record once and ends the insert, and
-// a move that fails leaves the read-ahead window holding no record.
+// A table whose active index has a damaged page that its first records do not reach, or whose
+// index pages cannot be written: a post that fails once its record is in the file leaves that
+// record once and ends the insert, and a move that fails leaves the read-ahead window holding
+// no record.
 #include "NtxChecker.h"
 #include "NtxTestSupport.h"
 
@@ -8,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
 constexpr uint32_t kShared = TAccessMode::kShareDenyNone | TAccessMode::kOpenReadWrite;
 constexpr uint32_t kExclusive = TAccessMode::kShareExclusive | TAccessMode::kOpenReadWrite;
+constexpr uint32_t kDenyWrite = TAccessMode::kShareDenyWrite | TAccessMode::kOpenReadWrite;
 constexpr int kRecords = 20;
 // NAME C 10 and N N 4 make records of 15 bytes: a window of ten records, so the first window
 // and the index's own first walk stay in the first leaves.
@@ -123,6 +127,30 @@ private:
     std::unique_ptr<TIndexedTable> indexed_;
 };
 
+// While it lives, this process cannot write a file past `bytes` (RLIMIT_FSIZE): such a write
+// fails with EFBIG, as one fails on a full disk, instead of ending the process.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~TFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
 bool Raises(const std::function<void()>& action, const std::string& part)
 {
     try {
@@ -134,20 +162,25 @@ bool Raises(const std::function<void()>& action, const std::string& part)
     return false;
 }
 
-// Where the damaged page lies: the leaf the new key goes into (the key's insertion raises, so
-// the index update is abandoned), or the leaf before it (the keys are all in, and the post's
-// return to its record through the index raises).
-enum class TDamagedLeaf { Insertion, BeforeInsertion };
+// How the post fails after its record is written: the leaf the new key goes into is damaged
+// (the key's insertion raises, so the index update is abandoned); the leaf before it is damaged
+// (the keys are all in, and the post's return to its record through the index raises); or the
+// file system refuses the index pages when the change ends (the file cannot grow past its
+// second page, and the new key's leaf lies beyond).
+enum class TPostFailure { Insertion, BeforeInsertion, PagesNotWritten };
 
 struct TFailedPostCase {
-    TDamagedLeaf Leaf;
+    TPostFailure Failure;
     uint32_t AccessMode;
 };
 
 std::string CaseName(const TFailedPostCase& c)
 {
-    return std::string(c.Leaf == TDamagedLeaf::Insertion ? "Insertion" : "BeforeInsertion") +
-           (c.AccessMode == kShared ? "Shared" : "Exclusive");
+    const char* failure = c.Failure == TPostFailure::Insertion         ? "Insertion"
+                          : c.Failure == TPostFailure::BeforeInsertion ? "BeforeInsertion"
+                                                                       : "PagesNotWritten";
+    const char* mode = c.AccessMode == kShared ? "Shared" : c.AccessMode == kDenyWrite ? "DenyWrite" : "Exclusive";
+    return std::string(failure) + mode;
 }
 
 void PrintTo(const TFailedPostCase& c, std::ostream* out)
@@ -170,7 +203,12 @@ TEST_P(NtxFailedPost, LeavesTheRecordOnceAndEndsTheInsert)
     TDamagedIndexTable fixture(c.AccessMode);
     const std::vector<uint32_t>& leaves = fixture.Leaves();
     ASSERT_EQ(leaves.size(), 5u);
-    fixture.Damage(c.Leaf == TDamagedLeaf::Insertion ? leaves.back() : leaves[leaves.size() - 2]);
+    if (c.Failure == TPostFailure::Insertion)
+        fixture.Damage(leaves.back());
+    else if (c.Failure == TPostFailure::BeforeInsertion)
+        fixture.Damage(leaves[leaves.size() - 2]);
+    else
+        ASSERT_GE(leaves.back(), 2048u);
     TIndexedTable& indexed = fixture.Open();
     TXbDBFNTX& table = *indexed.table;
     ASSERT_EQ(table.FieldByName("NAME")->AsString(), "K101");
@@ -178,7 +216,13 @@ TEST_P(NtxFailedPost, LeavesTheRecordOnceAndEndsTheInsert)
     table.Append();
     table.FieldByName("NAME")->SetAsString("Z01");
     table.FieldByName("N")->SetAsInteger(7);
-    EXPECT_TRUE(Raises([&] { table.Post(); }, "key count 255 above the page capacity"));
+    if (c.Failure == TPostFailure::PagesNotWritten) {
+        // The record, the table header, the index's mark and change count lie within the limit.
+        TFileSizeLimit full(2048);
+        EXPECT_TRUE(Raises([&] { table.Post(); }, "Write error"));
+    } else {
+        EXPECT_TRUE(Raises([&] { table.Post(); }, "key count 255 above the page capacity"));
+    }
     EXPECT_EQ(table.State(), TDataSetState::dsBrowse);
     EXPECT_EQ(table.RecNo(), kRecords + 1);
     EXPECT_EQ(table.FieldByName("NAME")->AsString(), "Z01");
@@ -211,7 +255,7 @@ TEST_P(NtxFailedPost, LeavesTheRecordOnceAndEndsTheInsert)
         key.resize(10, ' ');
         keys.push_back({key, static_cast<uint32_t>(i + 1)});
     }
-    if (c.Leaf == TDamagedLeaf::Insertion) {
+    if (c.Failure != TPostFailure::BeforeInsertion) {
         EXPECT_TRUE(indexed.index->Damaged());
         EXPECT_TRUE(Raises([&] { table.First(); }, "is damaged ("));
         // The file keeps the mark of an update cut off, for every later user.
@@ -239,12 +283,33 @@ TEST_P(NtxFailedPost, LeavesTheRecordOnceAndEndsTheInsert)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DamagedLeaves, NtxFailedPost,
-                         ::testing::Values(TFailedPostCase{TDamagedLeaf::Insertion, kExclusive},
-                                           TFailedPostCase{TDamagedLeaf::Insertion, kShared},
-                                           TFailedPostCase{TDamagedLeaf::BeforeInsertion, kExclusive},
-                                           TFailedPostCase{TDamagedLeaf::BeforeInsertion, kShared}),
+INSTANTIATE_TEST_SUITE_P(FailedPosts, NtxFailedPost,
+                         ::testing::Values(TFailedPostCase{TPostFailure::Insertion, kExclusive},
+                                           TFailedPostCase{TPostFailure::Insertion, kShared},
+                                           TFailedPostCase{TPostFailure::Insertion, kDenyWrite},
+                                           TFailedPostCase{TPostFailure::BeforeInsertion, kExclusive},
+                                           TFailedPostCase{TPostFailure::BeforeInsertion, kShared},
+                                           TFailedPostCase{TPostFailure::BeforeInsertion, kDenyWrite},
+                                           TFailedPostCase{TPostFailure::PagesNotWritten, kShared},
+                                           TFailedPostCase{TPostFailure::PagesNotWritten, kDenyWrite}),
                          [](const ::testing::TestParamInfo<TFailedPostCase>& info) { return CaseName(info.param); });
+
+// A key added straight through the index of a deny-write table ends its change before the call
+// returns: when the pages cannot be written, the call raises and the index reports itself
+// damaged, rather than the call reporting the key added.
+TEST(NtxFailedKeyChange, RaisesWhenItsPagesCannotBeWrittenBesideReaders)
+{
+    TDamagedIndexTable fixture(kDenyWrite);
+    TIndexedTable& indexed = fixture.Open();
+    std::string key = "Z01";
+    key.resize(10, ' ');
+    {
+        TFileSizeLimit full(2048);
+        EXPECT_TRUE(Raises([&] { indexed.index->AddKey(key, 1); }, "Write error"));
+    }
+    EXPECT_TRUE(indexed.index->Damaged());
+    EXPECT_TRUE(Raises([&] { indexed.table->First(); }, "is damaged ("));
+}
 
 // An edit whose new key goes into the damaged leaf leaves the index damaged; from then on every
 // read through it raises. Each failed move leaves a window that holds no record, so a refresh

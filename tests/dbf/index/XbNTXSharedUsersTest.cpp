@@ -1,6 +1,7 @@
 // Two programs on one indexed table: share modes hold between them, a shared pack is refused,
 // a rebuild in place reaches every user, and the rebuild's key definition, a deny-write writer,
-// a killed rebuild and damage repaired by another user leave every user right.
+// a killed rebuild and damage repaired by another user leave every user right; a rebuild or
+// pack of a table opened exclusively never replaces an index file another program holds.
 #include "NtxNamesTable.h"
 
 #include "dbf/XbDBFFileSteps.h"
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Share modes hold between programs: nobody writes beside a deny-write opener, and nobody
@@ -532,4 +535,142 @@ TEST(NtxSharedUsers, DamageOnceSeenGoesWhenAnotherUserRebuildsTheIndex)
     reader.reset();
     shared.indexed.reset();
     ExpectFreshIndexHolds(indexPath, tablePath, 301);
+}
+
+// ---- a rebuild by rename beside another program
+
+namespace {
+
+// The identity of the file at a path (device and inode): a file renamed over it is another.
+std::pair<uint64_t, uint64_t> FileIdentity(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return {0, 0};
+    return {status.st_dev, status.st_ino};
+}
+
+// The names files, with a copy of the table ("other.dbf") through which another program holds
+// the same index file.
+struct TIndexBesideAnotherTable : TNamesFiles {
+    TIndexBesideAnotherTable() : TNamesFiles(ManyNames(300)) { std::filesystem::copy_file(tablePath, otherPath); }
+    const std::string otherPath = folder.File("other.dbf");
+};
+
+}  // namespace
+
+// A table opened exclusively builds its index into a new file and renames that over the old
+// one. While another program holds the old file open (through another table), every build is
+// refused before anything changes: the file stays the one the other program writes its keys
+// into. Once nobody holds it, the same build goes through.
+TEST(NtxSharedUsers, AnExclusiveRebuildLeavesAnIndexFileAnotherProgramHoldsInPlace)
+{
+    const std::pair<const char*, std::function<void(TXbNTXIndex&)>> builds[] = {
+        {"insertion build", [](TXbNTXIndex& index) { index.CreateIndex(true); }},
+        {"sorted build", [](TXbNTXIndex& index) { index.CreateIndexUsingQuickSorter(true); }},
+        {"compact build", [](TXbNTXIndex& index) { index.CreateCompactIndex(4096, true, true); }},
+    };
+    for (const auto& [what, build] : builds) {
+        SCOPED_TRACE(what);
+        const TIndexBesideAnotherTable files;
+        std::optional<TChildSteps> other;
+        other.emplace([&](TChildSteps& steps) {
+            auto indexed = OpenIndexed(files.otherPath, files.indexPath, kShared);
+            steps.Pause("holding");
+            AppendName(*indexed->table, "AAOTHER", 1);
+            steps.Pause("appended");
+        });
+        ASSERT_EQ(other->Heard(), "holding");
+        const std::vector<uint8_t> before = ReadWholeFile(files.indexPath);
+        const auto identity = FileIdentity(files.indexPath);
+
+        auto table = OpenWithoutIndex(files.tablePath, kExclusive);
+        auto* index = static_cast<TXbNTXIndex*>(table->Indexes().Add());
+        index->SetNTXFileName(files.indexPath);
+        index->SetKeyExpresion("NAME");
+        try {
+            build(*index);
+            ADD_FAILURE() << "the index another program holds was replaced";
+        } catch (const Exception& error) {
+            EXPECT_NE(error.Message().find("another user holds it open"), std::string::npos) << error.Message();
+        }
+        EXPECT_TRUE(FileIdentity(files.indexPath) == identity);
+        EXPECT_TRUE(ReadWholeFile(files.indexPath) == before);
+        EXPECT_EQ(FilesIn(files.folder), (std::vector<std::string>{"names.dbf", "names.ntx", "other.dbf"}));
+
+        other->Go();
+        ASSERT_EQ(other->Heard(), "appended");
+        ExpectIndexMatchesTable(files.indexPath, files.otherPath);
+        other.reset();  // the other program has ended, its files closed
+
+        build(*index);
+        EXPECT_EQ(index->ValidateTree(), "");
+        table.reset();
+        ExpectIndexMatchesTable(files.indexPath, files.tablePath);
+    }
+}
+
+// A pack of a table opened exclusively builds its index into a new file and renames that over
+// the old one, which the table's index keeps open (exclusively) all the while: another program
+// that tries to open the index file while the new one is being sorted, or just before the
+// rename, is refused, so nobody is left holding the file the rename replaces.
+TEST(NtxSharedUsers, APackKeepsOtherProgramsOffTheIndexFileItReplaces)
+{
+    const TIndexBesideAnotherTable files;
+    // Each time it is told, the other program tries to open the index through its own table.
+    // It starts before this program opens anything, so that it holds none of its files.
+    TChildSteps other([&](TChildSteps& steps) {
+        std::vector<std::unique_ptr<TIndexedTable>> held;
+        steps.Pause("ready");
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::string result = "opened";
+            try {
+                held.push_back(OpenIndexed(files.otherPath, files.indexPath, kShared, 1));
+            } catch (const Exception& error) {
+                result = "refused: " + error.Message();
+            }
+            steps.Pause(result);
+        }
+    });
+    ASSERT_EQ(other.Heard(), "ready");
+    auto indexed = OpenIndexed(files.tablePath, files.indexPath, kExclusive);
+    TXbDBFNTX& table = *indexed->table;
+    for (int recNo : {2, 5, 9, 40}) {
+        table.SetRecNo(recNo);
+        table.Delete();
+    }
+    std::vector<std::string> attempts;
+    auto attempt = [&] {
+        other.Go();
+        attempts.push_back(other.Heard());
+    };
+    bool sorting = false;
+    indexed->index->OnCompareKeys = [&](TIndex*, const char* a, const char* b, int length, int& result) {
+        if (!sorting) {
+            sorting = true;
+            attempt();
+        }
+        result = std::memcmp(a, b, static_cast<size_t>(length));
+    };
+    SetXbFileStepHook([&](const std::string& step) {
+        if (step == "rename names.ntx")
+            attempt();
+        return true;
+    });
+    int removed = -1;
+    try {
+        removed = table.Pack(false);
+    } catch (const Exception& error) {
+        ADD_FAILURE() << error.Message();
+    }
+    SetXbFileStepHook({});
+    indexed->index->OnCompareKeys = nullptr;
+
+    EXPECT_EQ(removed, 4);
+    EXPECT_EQ(attempts.size(), 2u);
+    for (const std::string& result : attempts)
+        EXPECT_EQ(result.rfind("refused: ", 0), 0u) << result;
+    EXPECT_EQ(indexed->Forward(), KeyOrderOf(files.tablePath));
+    indexed.reset();
+    ExpectFreshIndexHolds(files.indexPath, files.tablePath, 296);
 }

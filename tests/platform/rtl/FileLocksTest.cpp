@@ -119,6 +119,34 @@ TEST(FileLocks, LocksBelongToTheOpenFileNotTheProcess)
     EXPECT_TRUE(owner.LockRange(db4Header, 1));
 }
 
+// The lock a handle takes follows what it was opened for: shared for reading only (other
+// readers' shared locks stand beside it), exclusive for writing, write-only included.
+TEST(FileLocks, AHandleLocksAsItsAccessAllows)
+{
+    TestFolder folder;
+    std::string name = folder / "table.dbf";
+    TestFolder::WriteFile(name, "header");
+    const struct {
+        unsigned mode;
+        TLockHolder seen;
+    } cases[] = {
+        {fmOpenRead | fmShareDenyNone, TLockHolder::lhShared},
+        {fmOpenReadWrite | fmShareDenyNone, TLockHolder::lhExclusive},
+        {fmOpenWrite | fmShareDenyNone, TLockHolder::lhExclusive},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TFileHandle locker;
+        ASSERT_TRUE(locker.Open(name, c.mode)) << locker.LastError();
+        ASSERT_TRUE(locker.LockRange(clipperHeader, 1));
+        TFileHandle other = OpenShared(name);
+        EXPECT_EQ(QueryLock(other.Descriptor(), clipperHeader).holder, c.seen);
+        TFileHandle reader;
+        ASSERT_TRUE(reader.Open(name, fmOpenRead | fmShareDenyNone));
+        EXPECT_EQ(reader.LockRange(clipperHeader, 1), c.seen == TLockHolder::lhShared);
+    }
+}
+
 TEST(FileHandle, ShareModesBetweenOpeners)
 {
     TestFolder folder;
