@@ -165,7 +165,7 @@ public:
         std::vector<uint8_t> image(kNTXHeaderSize, 0);
         if (NTXReadAt(*stream_, 0, image.data(), kNTXHeaderSize) == kNTXHeaderSize) {
             const TXbNTXHeader held = ReadNTXHeader(image.data());
-            if ((held.Signature == 6 || held.Signature == 7) && !SameNTXDefinition(held, definition))
+            if (NTXSignatureValid(held) && !SameNTXDefinition(held, definition))
                 fail("Can not rebuild " + NTXQuoted(target) + " with " + NTXDefinitionText(definition) +
                      ": the file holds " + NTXDefinitionText(held) + " and the table is not opened exclusively.");
         }

@@ -92,6 +92,8 @@ void WriteNTXHeaderStart(const TXbNTXHeader& header, uint8_t* bytes) noexcept;
 uint64_t ReadNTXChangeCount(const uint8_t* bytes) noexcept;
 void WriteNTXChangeCount(uint64_t count, uint8_t* bytes) noexcept;
 
+// Whether the header carries an NTX signature (6, or 7 for a file with a FOR expression).
+inline bool NTXSignatureValid(const TXbNTXHeader& header) noexcept { return header.Signature == 6 || header.Signature == 7; }
 // Whether two headers give the same keys in the same page layout and order: the same key and
 // FOR expressions, key size (and so item size, capacity and half page), unique and descend. The
 // decimals are left out: they only feed the hash of numeric keys in builds.

@@ -227,6 +227,12 @@ void TXbNTXIndex::RaiseDamaged(const std::string& what) const
     throw Exception(NTXDamagedMessage(bag_ != nullptr ? bag_->IndexFileName() : ntxFileName_, what));
 }
 
+void TXbNTXIndex::CheckSignature() const
+{
+    if (!NTXSignatureValid(header_))
+        throw Exception("TXbNTXIndex.Open: File " + NTXQuoted(bag_->IndexFileName()) + " is not NTX file");
+}
+
 bool TXbNTXIndex::Open()
 {
     TXbSmartDBF* table = Table();
@@ -241,8 +247,7 @@ bool TXbNTXIndex::Open()
             NTXRemoveStoppedRebuildFile(bag_->Stream().FileName);
         cache_.Clear();
         header_ = ReadNTXHeader(orderItem_->HeaderImage().data());
-        if (header_.Signature != 6 && header_.Signature != 7)
-            throw Exception("TXbNTXIndex.Open: File " + NTXQuoted(bag_->IndexFileName()) + " is not NTX file");
+        CheckSignature();
         const int64_t size = bag_->Stream().SeekTo(0, 2);
         fileEnd_ = size > 0 ? static_cast<uint64_t>(size) : 0;
         // The mark first: the root and free page of a file cut off in an update may lie anywhere.
@@ -310,8 +315,7 @@ void TXbNTXIndex::CheckUpdateFinished(TXbSmartDBF& table)
         if (got != kNTXHeaderSize)
             RaiseDamaged("header cannot be read");
         header_ = ReadNTXHeader(image.data());
-        if (header_.Signature != 6 && header_.Signature != 7)
-            throw Exception("TXbNTXIndex.Open: File " + NTXQuoted(bag_->IndexFileName()) + " is not NTX file");
+        CheckSignature();
         orderItem_->TakeDefinition(header_);
     }
     if (header_.Version > kNTXLastVersion)

@@ -331,6 +331,8 @@ private:
     // Open met a file marked as being changed: waits for a live writer under the lock; raises
     // the damaged-file message when the mark stays.
     void CheckUpdateFinished(TXbSmartDBF& table);
+    // Raises the open's "is not NTX file" when the header read lacks the signature.
+    void CheckSignature() const;
     // Counts one more change in the file's change count when others may hold the file (they
     // compare it on their next refresh); nothing for a table opened exclusively.
     void CountSharedChange(const char* operation);

@@ -9,8 +9,9 @@ error box, ends with exit code 0 where it was told to, has written its settings 
 every table readable with what the session saved in it.
 
 Every step waits for what it brings about (a window on the screen or gone, the keyboard focus
-in a window, the end of the program); clicks and keys reach a window in the order they were
-sent, so a step that only clicks needs no waiting. A step that never comes ends the session
+in a window, the end of the program): it looks again at each change on the display and at the
+end of the program, as they come; clicks and keys reach a window in the order they were sent,
+so a step that only clicks needs no waiting. A step that never comes ends the session
 with its name, a picture of the screen (in the test artifacts folder), the windows on the
 display and the output of the program.
 
@@ -25,6 +26,7 @@ Scenarios: see SCENARIOS at the end. Run on a display of its own (tests/scripts/
 import os
 import re
 import resource
+import select
 import shutil
 import subprocess
 import sys
@@ -37,6 +39,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 FORMS = os.path.join(SOURCE, "resources", "forms")
 
+# What happens on the display that has no event of the root window (the icon docked into the
+# notification area, say) is looked at again after this many seconds without one.
+QUIET_LOOK = 2
 # A step that has not come after two minutes (of the clock, however slowly a busy machine runs
 # the checks) is not coming.
 STEP_LIMIT = 120
@@ -129,6 +134,48 @@ class Window:
         return self.info()["viewable"]
 
 
+class DisplayEvents:
+    """The changes on the display as they come: the root window's children made, mapped, unmapped,
+    moved and gone (the window manager's frames, menus and drop-down lists, the notification
+    area) and its properties (the active window, the window list). xev reports them, one text
+    each."""
+
+    def __init__(self):
+        self.xev = subprocess.Popen(["xev", "-root", "-event", "substructure", "-event", "property"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.pipe = self.xev.stdout.fileno()
+        os.set_blocking(self.pipe, False)
+        self.received = b""
+        # It listens once a change of our own comes through: one made before it listened is
+        # not reported, and is made again.
+        deadline = time.monotonic() + STEP_LIMIT
+        while b"_ZV_SESSION" not in self.received:
+            if time.monotonic() > deadline:
+                raise SessionFailed("xev reports no change on the display")
+            subprocess.run(["xprop", "-root", "-f", "_ZV_SESSION", "8s", "-set", "_ZV_SESSION", "listening"], check=True)
+            self.wait([], QUIET_LOOK)
+
+    def wait(self, others, timeout):
+        """Waits up to `timeout` seconds for the next change on the display, or for one of the
+        descriptors `others` to become readable; true when something came."""
+        ready = select.select([self.pipe] + others, [], [], max(timeout, 0))[0]
+        self.received = b""
+        if self.pipe in ready:
+            while True:
+                try:
+                    chunk = os.read(self.pipe, 65536)
+                except BlockingIOError:
+                    break
+                if not chunk:
+                    raise SessionFailed("xev ended")
+                self.received += chunk
+        return bool(ready)
+
+    def close(self):
+        self.xev.kill()
+        self.xev.wait()
+
+
 class Session:
     def __init__(self, staged, artifacts):
         self.artifacts = artifacts
@@ -138,6 +185,8 @@ class Session:
         self.step_started = time.monotonic()
         self.helpers = []
         self.program = None
+        self.program_end = None  # readable once the program has ended
+        self.events = None
         self.output = os.path.join(self.work, "zentivor.log")
         shutil.copytree(staged, self.program_folder)
         runtime = os.path.join(self.work, "runtime")
@@ -171,8 +220,8 @@ class Session:
         raise SessionFailed("\n".join(message))
 
     def wait_for(self, what, check):
-        """Waits until check() answers something true, and returns it; the program ending on its
-        own meanwhile fails the session."""
+        """Waits until check() answers something true, and returns it: it asks again at each
+        change on the display. The program ending on its own meanwhile fails the session."""
         deadline = time.monotonic() + STEP_LIMIT
         while True:
             answer = check()
@@ -182,7 +231,8 @@ class Session:
                 self.fail("the program ended (exit status %s) while waiting for %s" % (self.program.returncode, what))
             if time.monotonic() > deadline:
                 self.fail("never came: " + what)
-            time.sleep(0.1)
+            self.events.wait([self.program_end] if self.program_end is not None else [],
+                             min(QUIET_LOOK, deadline - time.monotonic()))
 
     def program_output(self):
         try:
@@ -194,9 +244,10 @@ class Session:
     # ---- the desktop
 
     def start_desktop(self):
+        """The display (own-display.sh gives it accepting clients) with a window manager and a
+        notification area."""
         self.begin("desktop")
-        self.wait_for("the X display", lambda: subprocess.run(["xwininfo", "-root"], stdout=subprocess.DEVNULL,
-                                                                stderr=subprocess.DEVNULL).returncode == 0)
+        self.events = DisplayEvents()
         self.start_helper(["openbox", "--sm-disable"], "openbox")
         self.wait_for("the window manager", lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
         self.start_helper(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "100",
@@ -227,6 +278,7 @@ class Session:
         self.program = subprocess.Popen(wrapper + [os.path.join(self.program_folder, "zentivor")], cwd=self.program_folder,
                                         stdout=log, stderr=subprocess.STDOUT, env=self.environment,
                                         preexec_fn=core_dumps)
+        self.program_end = os.pidfd_open(self.program.pid)
         # The post-start step has run once the caption carries the version; the program's boxes
         # carry the same name.
         self.main = self.wait_for("the main window", lambda: next(
@@ -238,10 +290,14 @@ class Session:
         if self.program is not None and self.program.poll() is None:
             self.program.kill()
             self.program.wait()
+        if self.program_end is not None:
+            os.close(self.program_end)
         for helper in reversed(self.helpers):
             if helper.poll() is None:
                 helper.terminate()
                 helper.wait()
+        if self.events is not None:
+            self.events.close()
 
     # ---- windows
 
@@ -355,11 +411,10 @@ class Session:
         box = self.wait_window("^Confirm$")
         self.key(box, "Return")
         self.begin("end")
-        deadline = time.monotonic() + STEP_LIMIT
-        while self.program.poll() is None:
-            if time.monotonic() > deadline:
-                self.fail("the program did not end after Yes")
-            time.sleep(0.1)
+        try:
+            self.program.wait(timeout=STEP_LIMIT)
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end after Yes")
         if self.program.returncode != 0:
             self.fail("the program ended with exit status %d" % self.program.returncode)
         cores = [name for name in os.listdir(self.program_folder) if name.startswith("core")]
@@ -550,7 +605,7 @@ def main():
         print("usage: desktop_session.py STAGED_PROGRAM_FOLDER {%s} [ARTIFACTS_FOLDER]" % ",".join(SCENARIOS))
         return 2
     wrapper = os.environ.get("ZV_SESSION_WRAPPER", "").split()
-    for tool in ("openbox", "trayer", "xdotool", "xwininfo", "xprop", "import") + tuple(wrapper[:1]):
+    for tool in ("openbox", "trayer", "xdotool", "xwininfo", "xprop", "xev", "import") + tuple(wrapper[:1]):
         if shutil.which(tool) is None:
             print("missing %s (scripts/install-deps.sh installs it)" % tool)
             return 1
