@@ -235,9 +235,12 @@ public:
     // No other program can have the table's files open: they are opened exclusively (share
     // part 0x10, or the compatibility mode 0, which the system also opens exclusively).
     bool OpenedExclusively();
+    // A post under way has written its record: what fails from here on does not undo it.
+    bool PostWroteRecord() const noexcept { return writtenByPost_ != 0; }
 
     // ---- navigation in index order (XbDBFIndexWindow.cpp)
-    // The active index when it is open: the read-ahead window then follows its key order.
+    // The active index when it is open (or lost): the read-ahead window then follows its key
+    // order.
     TIndex* NavigationIndex();
     // After the order changed: moves to record recNo in the order now in force (the first record
     // when recNo is 0 or the record is not accepted).
@@ -416,8 +419,11 @@ protected:
     // browse mode, so that neither Cancel nor a later move writes the record again.
     void EndPostOfWrittenRecord(TRecordBuffer buffer) noexcept;
     [[noreturn]] void RaiseWriteError(TProxyStream& stream);
-    // The indexes of IndexCollection that are open.
+    // The indexes of IndexCollection that are open; a lost one is opened again first, raising
+    // while it cannot be.
     std::vector<TIndex*> OpenIndexes();
+    // The indexes that are open or lost, as they are (a pack builds them all anew).
+    std::vector<TIndex*> IndexesInUse();
     // The record the table shows after writing record recNo whose key in `index` is `key`.
     uint32_t RecordToShowAfterPost(uint32_t recNo, TIndex* index, const std::string& key);
     void FillAutoIncrementFields(TRecordBuffer buffer);

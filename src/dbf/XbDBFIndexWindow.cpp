@@ -73,7 +73,8 @@ TIndex* TXbSmartDBF::NavigationIndex()
 {
     TIndexes* indexes = IndexCollection();
     TIndex* index = indexes != nullptr ? indexes->ActiveIndex() : nullptr;
-    return index != nullptr && index->IsOpen() ? index : nullptr;
+    // A lost index still orders the table: its walks raise until it is opened again.
+    return index != nullptr && (index->IsOpen() || index->Lost()) ? index : nullptr;
 }
 
 void TXbSmartDBF::OpenTableIndexes()

@@ -126,6 +126,12 @@ public:
     virtual bool Open() { return false; }
     virtual void CloseIndex() noexcept {}
     virtual bool IsOpen() const { return false; }
+    // A build that failed could not open the index's file again: the index stays the table's
+    // index, and every post or walk through it opens it again first (Usable) or raises why it
+    // cannot. Closing the index gives it up.
+    virtual bool Lost() const noexcept { return false; }
+    // Open, or opened again here when it was lost; raises while a lost index cannot be opened.
+    virtual bool Usable() { return IsOpen(); }
 
     // The position becomes the given record (its key evaluated from the table's current record,
     // or the record read from the file) or the given key and record number.

@@ -604,7 +604,7 @@ int TXbSmartDBF::Pack(bool)
                 for (TIndex* index : indexes)
                     index->DiscardRebuild(tableReplaced);
         }
-    } rebuild{OpenIndexes()};
+    } rebuild{IndexesInUse()};
 
     const size_t blockBytes = static_cast<size_t>(perBlock) * static_cast<size_t>(recordSize_);
     std::vector<uint8_t> block(blockBytes);

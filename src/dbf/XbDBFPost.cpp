@@ -146,6 +146,35 @@ private:
     bool finished_ = false;
 };
 
+// Holds the lock of every index given for a scope. Taking an index lock reads the index header
+// again, so a key definition another program's rebuild changed is taken on (and the step that
+// locks refused, before anything is written) before any key is evaluated with the old one.
+class TIndexLocks {
+public:
+    TIndexLocks() = default;
+    ~TIndexLocks()
+    {
+        for (TIndex* index : locked_)
+            index->UnlockIndex();
+    }
+    TIndexLocks(const TIndexLocks&) = delete;
+    TIndexLocks& operator=(const TIndexLocks&) = delete;
+
+    // False when one refuses (the ones taken are held until the end of the scope).
+    bool Lock(const std::vector<TIndex*>& indexes)
+    {
+        for (TIndex* index : indexes) {
+            if (!index->LockIndex())
+                return false;
+            locked_.push_back(index);
+        }
+        return true;
+    }
+
+private:
+    std::vector<TIndex*> locked_;
+};
+
 // Makes a record buffer the one fields and keys are read from for a scope.
 class TForcedRecordScope {
 public:
@@ -165,10 +194,23 @@ std::vector<TIndex*> TXbSmartDBF::OpenIndexes()
 {
     std::vector<TIndex*> open;
     if (TIndexes* indexes = IndexCollection())
-        for (int i = 0; i < indexes->Count(); ++i)
-            if (indexes->IndexAt(i).IsOpen())
-                open.push_back(&indexes->IndexAt(i));
+        for (int i = 0; i < indexes->Count(); ++i) {
+            TIndex& index = indexes->IndexAt(i);
+            // A lost index is opened again, or refuses the post before anything is written.
+            if (index.IsOpen() || (index.Lost() && index.Usable()))
+                open.push_back(&index);
+        }
     return open;
+}
+
+std::vector<TIndex*> TXbSmartDBF::IndexesInUse()
+{
+    std::vector<TIndex*> inUse;
+    if (TIndexes* indexes = IndexCollection())
+        for (int i = 0; i < indexes->Count(); ++i)
+            if (indexes->IndexAt(i).IsOpen() || indexes->IndexAt(i).Lost())
+                inUse.push_back(&indexes->IndexAt(i));
+    return inUse;
 }
 
 uint32_t TXbSmartDBF::RecordToShowAfterPost(uint32_t recNo, TIndex* index, const std::string& key)
@@ -334,6 +376,7 @@ void TXbSmartDBF::RunPost(TRecordBuffer buffer, void (TXbSmartDBF::*write)(TReco
         EndPostOfWrittenRecord(buffer);
         throw;
     }
+    writtenByPost_ = 0;
 }
 
 void TXbSmartDBF::EndPostOfWrittenRecord(TRecordBuffer buffer) noexcept
@@ -497,6 +540,11 @@ void TXbSmartDBF::PostEditedRecord(TRecordBuffer buffer)
         // Before the indexes, as an append takes the header before them.
         if (LockHeaderForNote(recNo))
             locks.HeaderTaken();
+        // Every index is locked before the keys are compared, those whose key stays too: the
+        // keys are those of the definition each file holds now.
+        TIndexLocks held;
+        if (!held.Lock(open))
+            throw Exception("TDBFDataSet.InternalPost: Can not Delete/add key to index file (FLock is false).");
         // The keys the record has in the file now (read under its lock, so an edit by another
         // user since this one began is what gets replaced), against the keys of the new image.
         std::vector<uint8_t> stored(static_cast<size_t>(recordSize_) + 6);

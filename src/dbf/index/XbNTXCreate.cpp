@@ -128,7 +128,7 @@ int32_t StoredKeyHash(const uint8_t* key, int keySize, int bits) noexcept
 // of another user falls between the scan and the rewrite (their updates wait for the lock, or
 // are refused whole). The rewritten header carries the next version and a higher change count,
 // so every other user drops its pages and kept places on its next refresh. The others keep the
-// key definition they opened the file with: a rebuild with another one is refused.
+// key definition they opened the file with: a rebuild with another one is not made in place.
 class TInPlaceRewrite {
 public:
     using TFail = std::function<void(const std::string&)>;
@@ -139,7 +139,9 @@ public:
 
     bool Active() const noexcept { return stream_ != nullptr; }
 
-    void Begin(TXbSmartDBF& table, const std::string& target, const TXbNTXHeader& definition, const TFail& fail)
+    // Opens and locks the target. False, with nothing held, when the file holds another key
+    // definition than `definition`.
+    bool Begin(TXbSmartDBF& table, const std::string& target, const TXbNTXHeader& definition, const TFail& fail)
     {
         const uint32_t mode = table.AccessMode().AccessMode();
         if ((mode & (TAccessMode::kOpenWrite | TAccessMode::kOpenReadWrite)) == 0)
@@ -165,11 +167,18 @@ public:
         std::vector<uint8_t> image(kNTXHeaderSize, 0);
         if (NTXReadAt(*stream_, 0, image.data(), kNTXHeaderSize) == kNTXHeaderSize) {
             const TXbNTXHeader held = ReadNTXHeader(image.data());
-            if (NTXSignatureValid(held) && !SameNTXDefinition(held, definition))
-                fail("Can not rebuild " + NTXQuoted(target) + " with " + NTXDefinitionText(definition) +
-                     ": the file holds " + NTXDefinitionText(held) + " and the table is not opened exclusively.");
+            if (NTXSignatureValid(held) && !SameNTXDefinition(held, definition)) {
+                refusal_ = "Can not rebuild " + NTXQuoted(target) + " with " + NTXDefinitionText(definition) +
+                           ": the file holds " + NTXDefinitionText(held) + " and the table is not opened exclusively.";
+                Release();
+                return false;
+            }
         }
+        return true;
     }
+
+    // Why a rebuild with another definition is refused while someone else holds the file.
+    const std::string& Refusal() const noexcept { return refusal_; }
 
     // Puts the contents of `newFile` into the target. A failure half-way leaves the target
     // marked as being changed, so that everyone reports it damaged instead of reading a mix.
@@ -239,6 +248,7 @@ public:
 
 private:
     std::string target_;
+    std::string refusal_;
     std::unique_ptr<TProxyStream> stream_;
     uint64_t lockOffset_ = 0;
     bool locked_ = false;
@@ -293,6 +303,7 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
     if (table == nullptr || !table->IsTableOpen())
         throw Exception(std::string("TXbNTXIndex.") + operation + ": Create index only on active DataSet");
     TScan scan(index_, *table, operation);
+    const bool wasLost = index_.Lost();
     const int recordSize = table->RecordSize();
     if (recordSize > table->BufferSize || recordSize <= 0)
         scan.Fail("Record size too lage");
@@ -410,7 +421,9 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
             target = existing;
     }
     // A table others may share has its existing index file rewritten in place (see
-    // TInPlaceRewrite); an exclusive table's new file is renamed over the old one.
+    // TInPlaceRewrite); an exclusive table's new file is renamed over the old one, and so is the
+    // file of a shared table that the build gives another key definition, as long as nobody
+    // else holds it.
     TInPlaceRewrite inPlace;
     std::error_code missing;
     const bool rewriteInPlace = fileBacked && handOver == nullptr && !table->OpenedExclusively() &&
@@ -420,8 +433,7 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
     TProxyStream output;
     scan.Output = &output;
     try {
-        if (rewriteInPlace)
-            inPlace.Begin(*table, target, header, fail);
+        const bool redefined = rewriteInPlace && !inPlace.Begin(*table, target, header, fail);
         // Made under the index lock of an in-place rewrite: its other builders wait for it.
         const std::string failure = fileBacked ? newFile.CreateBeside(target) : newFile.CreateTemporary();
         if (!failure.empty())
@@ -430,7 +442,7 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
         if (fileBacked && !inPlace.Active() && !keepOpen) {
             const std::string refused = newFile.HoldTarget(target);
             if (!refused.empty())
-                scan.Fail(refused);
+                scan.Fail(redefined ? inPlace.Refusal() : refused);
         }
         output.FileName = newFile.Name();
         output.AccessMode().SetAccessMode(TAccessMode::kOpenReadWrite | TAccessMode::kShareDenyNone);
@@ -525,13 +537,10 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
         newFile.Discard();
         if (scan.OnFailure)
             scan.OnFailure();
-        if (scan.WasOpen && !keepOpen) {
-            try {
-                index_.Open();
-            } catch (...) {
-                // The old file stays as it was; opening it again is the caller's next try.
-            }
-        }
+        // The old file, as it was or marked as being changed, is the index again; one that
+        // cannot be opened stays the table's index, lost, and raises at every use.
+        if ((scan.WasOpen || wasLost) && !keepOpen)
+            index_.OpenAfterBuild(header, false);
         throw;
     }
     table->SwapForcedRecord(scan.SavedRecord);
@@ -539,7 +548,7 @@ void TXbNTXIndexBuilder::Build(const char* operation, bool activate, bool sorter
     // A pack's build: the old file serves until the new one takes its place.
     if (handOver != nullptr)
         return;
-    index_.Open();
+    index_.OpenAfterBuild(header, true);
     if (activate)
         index_.SetActive(true);
 }

@@ -280,6 +280,7 @@ bool TXbNTXIndex::Open()
         forExpresion_ = header_.ForExpression;
         ParseExpressions();
         First();
+        lost_ = false;
     } catch (...) {
         keyParser_.reset();
         forParser_.reset();
@@ -294,6 +295,28 @@ bool TXbNTXIndex::Open()
         throw;
     }
     return true;
+}
+
+bool TXbNTXIndex::Usable()
+{
+    if (IsOpen())
+        return true;
+    return lost_ && Open();
+}
+
+void TXbNTXIndex::OpenAfterBuild(const TXbNTXHeader& definition, bool raise)
+{
+    try {
+        Open();
+    } catch (...) {
+        // Its next build uses the definition this one did, not the properties it had before
+        // it was opened from the file.
+        unique_ = definition.Unique;
+        desc_ = definition.Descend;
+        lost_ = true;
+        if (raise)
+            throw;
+    }
 }
 
 void TXbNTXIndex::CheckUpdateFinished(TXbSmartDBF& table)
@@ -354,6 +377,7 @@ void TXbNTXIndex::CloseIndex() noexcept
     fileLocked_ = false;
     inUpdate_ = false;
     keptValid_ = false;
+    lost_ = false;
     hasFor_ = false;
     keyParser_.reset();
     forParser_.reset();
@@ -485,7 +509,7 @@ bool TXbNTXIndex::LockIndex()
         return true;
     }
     TXbSmartDBF* table = Table();
-    if (table == nullptr || !IsOpen())
+    if (table == nullptr || !Usable())
         return false;
     if (table->LocksNeeded() && !LockIndexFile())
         return false;
@@ -655,6 +679,11 @@ void TXbNTXIndex::TakeDefinition(const uint8_t* bytes)
     currentRecNo_ = 0;
     found_ = false;
     foundRecNo_ = 0;
+    // A post's own steps take every index lock before they write; the place it shows after
+    // writing its record may still meet the change.
+    const TXbSmartDBF* table = Table();
+    if (table != nullptr && table->PostWroteRecord())
+        throw Exception(change + "; the record was written, the next step uses the new key!");
     throw Exception(change + "; nothing was done, the next step uses the new key!");
 }
 

@@ -135,6 +135,8 @@ public:
     bool Open() override;
     void CloseIndex() noexcept override;
     bool IsOpen() const override;
+    bool Lost() const noexcept override { return lost_ && !IsOpen(); }
+    bool Usable() override;
     const TXbNTXHeader& Header() const noexcept { return header_; }
     TXbNTXBuffers& Cache() noexcept { return cache_; }
 
@@ -319,6 +321,10 @@ private:
     bool RunChange(F change);
     // Closes the index for a build that replaces its file (a temporary index keeps its file).
     void CloseForRebuild() noexcept;
+    // Opens the index again after a build of it, failed or done, which closed it (or found it
+    // lost). When that cannot be done the index is lost, keeping the definition the build used
+    // as its own; with `raise` the open's error is raised then.
+    void OpenAfterBuild(const TXbNTXHeader& definition, bool raise);
     // Writes the first header bytes with `version` in place of the held one.
     void WriteHeaderStart(uint16_t version, const char* operation);
 
@@ -421,6 +427,8 @@ private:
     bool readersBeside_ = false;
     bool savedInUpdate_ = false;
     bool destroying_ = false;
+    // See Lost.
+    bool lost_ = false;
 
     // The place of the walk that reached the position (see KeptPlaceHolds), and what the tree
     // and the cache were when it was kept.

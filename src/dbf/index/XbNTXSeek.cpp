@@ -325,7 +325,7 @@ std::string TXbNTXIndex::GetCurrentKey() { return DisplayKey(currentKey_); }
 template <class F>
 TXbIndexNavigation TXbNTXIndex::MoveKept(const char* operation, TXbIndexNavigation none, F move)
 {
-    if (!IsOpen())
+    if (!Usable())
         return TXbIndexNavigation::nrEmptyPage;
     TReadLock lock(*this, operation);
     // Checked under the lock: taking it drops the cache when another user changed the file.
@@ -442,7 +442,7 @@ bool TXbNTXIndex::GoLast() { return MoveTable(Table(), Last(), currentRecNo_); }
 void TXbNTXIndex::SyncWithRecord()
 {
     TXbSmartDBF* table = Table();
-    if (table == nullptr || !IsOpen())
+    if (table == nullptr || !Usable())
         return;
     const int recNo = table->GetRecordNumber();
     SyncWithKey(EvaluateKey(), recNo > 0 ? static_cast<uint32_t>(recNo) : 0);
@@ -450,7 +450,7 @@ void TXbNTXIndex::SyncWithRecord()
 
 void TXbNTXIndex::SyncWithKey(const std::string& key, uint32_t recNo)
 {
-    if (!IsOpen())
+    if (!Usable())
         return;
     SetCurrent(FittedKey(StoredKey(key)), recNo);
     // In a unique or FOR index the record may have no item of its own: take the nearest one.
@@ -465,7 +465,7 @@ void TXbNTXIndex::SyncWithKey(const std::string& key, uint32_t recNo)
 void TXbNTXIndex::SyncWithRecNo(uint32_t recNo)
 {
     TXbSmartDBF* table = Table();
-    if (table == nullptr || !IsOpen())
+    if (table == nullptr || !Usable())
         return;
     std::vector<uint8_t> record(static_cast<size_t>(table->RecordSize()) + 6);
     if (!table->ReadRecordInto(recNo, record.data()))
@@ -489,7 +489,7 @@ bool TXbNTXIndex::FindExact(const std::string& storedKey, bool soft)
     found_ = false;
     foundRecNo_ = 0;
     foundKey_.clear();
-    if (!IsOpen())
+    if (!Usable())
         return false;
     TReadLock lock(*this, "TXbNTXIndex.FindExact");
     const std::string key = FittedKey(storedKey);
@@ -514,7 +514,7 @@ bool TXbNTXIndex::FindLastWithPrefix(const std::string& storedPrefix, bool soft)
     found_ = false;
     foundRecNo_ = 0;
     foundKey_.clear();
-    if (!IsOpen())
+    if (!Usable())
         return false;
     TReadLock lock(*this, "TXbNTXIndex.FindLastWithPrefix");
     const int length = std::min<int>(static_cast<int>(storedPrefix.size()), header_.KeySize);
@@ -537,7 +537,7 @@ bool TXbNTXIndex::FindLastWithPrefix(const std::string& storedPrefix, bool soft)
 uint32_t TXbNTXIndex::SeekKey(const std::string& key, bool partial, uint32_t recNo, bool soft)
 {
     TXbSmartDBF* table = Table();
-    if (table == nullptr || !table->IsTableOpen() || !IsOpen())
+    if (table == nullptr || !table->IsTableOpen() || !Usable())
         return 0;
     const int length = std::min<int>(static_cast<int>(key.size()), header_.KeySize);
     if (!partial && !soft && length < header_.KeySize)
@@ -588,7 +588,7 @@ uint32_t TXbNTXIndex::SeekFieldValue(const std::string& fieldNames, const Varian
 
 uint32_t TXbNTXIndex::SeekFieldValues(const std::string& fieldNames, const Variant& values, bool partial, bool soft)
 {
-    if (!IsOpen() || !keyParser_)
+    if (!Usable() || !keyParser_)
         return 0;
     int total = 0;
     const int covered = keyParser_->CountMatchingFields(fieldNames, total);
@@ -609,7 +609,7 @@ uint32_t TXbNTXIndex::SeekCurrentKey(bool partial, bool soft) { return SeekKey(E
 
 void TXbNTXIndex::ScanKeys(const std::string& lo, const std::string& hi)
 {
-    if (!IsOpen())
+    if (!Usable())
         return;
     TReadLock lock(*this, "TXbNTXIndex.ScanKeys");
     const std::string low = StoredKey(lo.substr(0, header_.KeySize));
@@ -634,7 +634,7 @@ bool TXbNTXIndex::IsKeyRangeActive() { return range_->Active(); }
 
 std::string TXbNTXIndex::KeyFromValues(const std::string& fieldNames, const Variant& values, bool partial)
 {
-    if (!IsOpen() || !keyParser_)
+    if (!Usable() || !keyParser_)
         throw Exception("TXbNTXIndex: Index " + NTXQuoted(Name()) + " is not open!");
     TPartialKeys partialKeys(keyParser_.get(), partial);
     std::string key;
@@ -673,7 +673,7 @@ void TXbNTXIndex::CancelKeyRange() { range_->SetActive(false); }
 
 bool TXbNTXIndex::KeyInRange(const std::string& key)
 {
-    if (range_->HiKey.empty() || !IsOpen())
+    if (range_->HiKey.empty() || !Usable())
         return false;
     const int size = header_.KeySize;
     const std::string stored = FittedKey(StoredKey(key));
@@ -717,7 +717,7 @@ std::string TXbNTXIndex::PositionMark() { return MarkOf(currentKey_, currentRecN
 
 void TXbNTXIndex::GoToMark(const std::string& mark)
 {
-    if (!IsOpen() || mark.size() != static_cast<size_t>(header_.KeySize) + 4)
+    if (!Usable() || mark.size() != static_cast<size_t>(header_.KeySize) + 4)
         return;
     uint32_t recNo = 0;
     for (int i = 0; i < 4; ++i)
@@ -804,7 +804,7 @@ int TXbNTXIndex::FillKept(const char* operation, bool forward, uint32_t* numbers
 
 int TXbNTXIndex::FillFirstBuffer(uint32_t* numbers, int capacity, TXbIndexFillEnds* ends)
 {
-    if (!IsOpen() || capacity <= 0)
+    if (!Usable() || capacity <= 0)
         return 0;
     return FillKept("TXbNTXIndex.FillFirstBuffer", true, numbers, capacity, ends, [this](TXbNTXWalk& walk, bool) {
         if (!range_->Active())
@@ -818,7 +818,7 @@ int TXbNTXIndex::FillFirstBuffer(uint32_t* numbers, int capacity, TXbIndexFillEn
 
 int TXbNTXIndex::FillNextBuffer(uint32_t* numbers, int capacity, TXbIndexFillEnds* ends)
 {
-    if (!IsOpen() || capacity <= 0)
+    if (!Usable() || capacity <= 0)
         return 0;
     if (currentRecNo_ == 0)
         return FillFirstBuffer(numbers, capacity, ends);
@@ -829,7 +829,7 @@ int TXbNTXIndex::FillNextBuffer(uint32_t* numbers, int capacity, TXbIndexFillEnd
 
 int TXbNTXIndex::FillLastBuffer(uint32_t* numbers, int capacity, TXbIndexFillEnds* ends)
 {
-    if (!IsOpen() || capacity <= 0)
+    if (!Usable() || capacity <= 0)
         return 0;
     return FillKept("TXbNTXIndex.FillLastBuffer", false, numbers, capacity, ends, [this](TXbNTXWalk& walk, bool) {
         if (!range_->Active())
@@ -844,7 +844,7 @@ int TXbNTXIndex::FillLastBuffer(uint32_t* numbers, int capacity, TXbIndexFillEnd
 
 int TXbNTXIndex::FillPriorBuffer(uint32_t* numbers, int capacity, TXbIndexFillEnds* ends)
 {
-    if (!IsOpen() || capacity <= 0)
+    if (!Usable() || capacity <= 0)
         return 0;
     if (currentRecNo_ == 0)
         return FillLastBuffer(numbers, capacity, ends);

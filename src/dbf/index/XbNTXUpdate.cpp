@@ -578,7 +578,7 @@ private:
 template <class F>
 bool TXbNTXIndex::RunChange(F change)
 {
-    if (!IsOpen())
+    if (!Usable())
         return false;
     if (damaged_ && inUpdate_)
         RaiseDamaged("an update failed half-way; the index must be rebuilt");
@@ -1013,7 +1013,8 @@ void TXbNTXIndex::CloseForRebuild() noexcept
 
 void TXbNTXIndex::PrepareRebuild(TProxyStream& packedTable, uint32_t records)
 {
-    if (!IsOpen())
+    // A lost index is built anew too: the pack puts a sound file in place of the one it lost.
+    if (!IsOpen() && !Lost())
         return;
     DiscardRebuild(false);
     packedFile_ = TXbNTXIndexBuilder(*this).BuildForPack(packedTable, records);
@@ -1034,25 +1035,25 @@ void TXbNTXIndex::CommitRebuild()
     // A file on disk is renamed over while this index still has it open (exclusively, as the
     // packed table): nobody else can have opened it since the build began.
     const bool renamedWhileOpen = IsOpen() && bag_->StorageType == TProxyStreamType::pstFile;
+    TXbNTXHeader definition = header_;
+    definition.Unique = Unique();
+    definition.Descend = Desc();
     TXbDBFIndexBag* bag = renamedWhileOpen ? bag_ : DefineBag();
     if (!renamedWhileOpen)
         CloseForRebuild();
     try {
         packedFile_.Place(*bag, "Pack");
     } catch (...) {
-        // The old file, with its mark, stays: opened again it reports itself damaged.
+        // The old file, with its mark, stays: it cannot be opened again, and the index stays
+        // the table's, lost, reporting itself damaged at every use.
         CloseForRebuild();
-        damaged_ = true;
-        try {
-            Open();
-        } catch (...) {
-        }
+        OpenAfterBuild(definition, false);
         throw;
     }
     CloseForRebuild();
     packMarked_ = false;
     damaged_ = false;
-    Open();
+    OpenAfterBuild(definition, true);
 }
 
 void TXbNTXIndex::DiscardRebuild(bool tableReplaced) noexcept
@@ -1078,7 +1079,7 @@ void TXbNTXIndex::DiscardRebuild(bool tableReplaced) noexcept
 bool TXbNTXIndex::ChangeCipher(TXbDBFCrypt& newCipher)
 {
     TXbSmartDBF* table = Table();
-    if (table == nullptr || !IsOpen() || !LockIndex())
+    if (table == nullptr || !Usable() || !LockIndex())
         return false;
     struct TUnlock {
         TXbNTXIndex& index;

@@ -5,6 +5,7 @@
 #include "NtxNamesTable.h"
 
 #include "dbf/XbDBFFileSteps.h"
+#include "platform/rtl/FileHandle.h"
 #include "platform/rtl/FileLocks.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,17 @@ TEST(NtxSharedUsers, AChangeIsSeenWhenTheVersionHasComeBack)
 
 namespace {
 
+// What a step raised, or an empty text when it went through.
+std::string Raised(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return {};
+}
+
 // A key definition of the names index.
 struct TDefinition {
     const char* Key;
@@ -227,6 +239,25 @@ struct THeldIndex : TNamesFiles {
     std::unique_ptr<TIndexedTable> indexed;
 };
 
+// Another program rewrites the index file in place, under the index lock, with the index the
+// engine builds with the definition from a copy of the table; "rewritten" when it did.
+std::string RewriteInPlace(const std::string& tablePath, const std::string& indexPath, const TDefinition& definition)
+{
+    return InChild([&] {
+        TScratchFolder other;
+        const std::string otherTable = other.File("other.dbf");
+        const std::string otherIndex = other.File("other.ntx");
+        std::filesystem::copy_file(tablePath, otherTable);
+        BuildIndex(*OpenWithoutIndex(otherTable, kExclusive), otherIndex, definition);
+        const int file = ::open(indexPath.c_str(), O_RDWR);
+        if (file < 0 || !LockBytes(file, kClipperIndexLock, 1))
+            return std::string("no lock");
+        WriteWholeFile(indexPath, ReadWholeFile(otherIndex));
+        ::close(file);
+        return std::string("rewritten");
+    });
+}
+
 }  // namespace
 
 // Others hold the index with the definition its file has: a rebuild with another one while the
@@ -277,21 +308,7 @@ TEST(NtxSharedUsers, AHolderTakesOnTheDefinitionAnotherProgramRebuiltTheIndexWit
         // The edited record's name is the only one of its kind, so that a unique index holds it.
         ASSERT_EQ(std::count(held.names.begin(), held.names.end(), held.names[2]), 1);
 
-        const std::string outcome = InChild([&] {
-            TScratchFolder other;
-            const std::string otherTable = other.File("other.dbf");
-            const std::string otherIndex = other.File("other.ntx");
-            std::filesystem::copy_file(tablePath, otherTable);
-            BuildIndex(*OpenWithoutIndex(otherTable, kExclusive), otherIndex, change.To);
-            // In place, under the index lock.
-            const int file = ::open(indexPath.c_str(), O_RDWR);
-            if (file < 0 || !LockBytes(file, kClipperIndexLock, 1))
-                return std::string("no lock");
-            WriteWholeFile(indexPath, ReadWholeFile(otherIndex));
-            ::close(file);
-            return std::string("rewritten");
-        });
-        ASSERT_EQ(outcome, "rewritten");
+        ASSERT_EQ(RewriteInPlace(tablePath, indexPath, change.To), "rewritten");
 
         try {
             held.indexed->Forward();
@@ -673,4 +690,158 @@ TEST(NtxSharedUsers, APackKeepsOtherProgramsOffTheIndexFileItReplaces)
     EXPECT_EQ(indexed->Forward(), KeyOrderOf(files.tablePath));
     indexed.reset();
     ExpectFreshIndexHolds(files.indexPath, files.tablePath, 296);
+}
+
+// ---- the key definition read before an edit decides what changes
+
+// Another program rewrites the index in place with a key over another field. The holder's edit
+// of that field alone, a change the key it held does not see, reads the index header first: the
+// post is refused with nothing written and the new definition taken on; posted again, the record
+// has its key under the new definition.
+TEST(NtxSharedUsers, AnEditReadsTheKeyDefinitionBeforeItDecidesWhichKeysChange)
+{
+    const TDefinition byNumber{"STR(N,10)", false, false};
+    for (const bool fastPost : {true, false}) {
+        SCOPED_TRACE(fastPost ? "FastPostRecord" : "without FastPostRecord");
+        THeldIndex held(kNames);
+        TXbDBFNTX& table = *held.indexed->table;
+        table.FastPostRecord = fastPost;
+        table.SetRecNo(3);
+        const int oldNumber = ReadRecords(held.tablePath)[2].N;
+        table.Edit();
+        table.FieldByName("N")->SetAsInteger(9);
+        ASSERT_EQ(RewriteInPlace(held.tablePath, held.indexPath, byNumber), "rewritten");
+
+        const std::string refused = Raised([&] { table.Post(); });
+        EXPECT_NE(refused.find("was rebuilt by another user"), std::string::npos) << refused;
+        EXPECT_NE(refused.find("nothing was done"), std::string::npos) << refused;
+        EXPECT_EQ(ReadRecords(held.tablePath)[2].N, oldNumber) << "the refused post wrote the record";
+        EXPECT_EQ(Raised([&] { table.Post(); }), "");
+        EXPECT_EQ(ReadRecords(held.tablePath)[2].N, 9);
+        const std::vector<TNtxItem> expected = FreshlyBuiltItems(held.tablePath, byNumber);
+        EXPECT_EQ(held.indexed->Forward(), RecNos(expected));
+        held.indexed.reset();
+        EXPECT_TRUE(SameItems(CheckNtxFile(ReadWholeFile(held.indexPath), false).Items, expected));
+    }
+}
+
+// ---- a rebuild with another definition by the index file's only user
+
+// The only program that holds the index file rebuilds it with another key definition on a
+// shared table: nobody else keeps the old definition, so the build goes through, and the file
+// holds the new definition's keys.
+TEST(NtxSharedUsers, TheOnlyUserOfAnIndexFileRebuildsItWithAnotherDefinition)
+{
+    for (const TRedefinition& change : kRedefinitions) {
+        SCOPED_TRACE(change.What);
+        const TNamesFiles files(ManyNames(300));
+        BuildIndex(*OpenWithoutIndex(files.tablePath, kExclusive), files.indexPath, change.From);
+        const std::string rebuilt = Raised([&] {
+            auto table = OpenWithoutIndex(files.tablePath, kShared);
+            BuildIndex(*table, files.indexPath, change.To);
+            AppendName(*table, "AANEW", 2);
+        });
+        EXPECT_EQ(rebuilt, "");
+        const TNtxFileCheck check = CheckNtxFile(ReadWholeFile(files.indexPath), false);
+        EXPECT_EQ(check.Fault, "");
+        EXPECT_TRUE(SameItems(check.Items, FreshlyBuiltItems(files.tablePath, change.To)));
+    }
+}
+
+// ---- an index a failed build could not open again
+
+namespace {
+
+constexpr const char* kMustBeRebuilt = "the index must be rebuilt";
+
+// Every walk and seek through the index raises that it must be rebuilt, and so does the post
+// of an append (or of an edit), which is left pending: even Cancel walks the index. The table
+// file stays as it was.
+void ExpectEveryUseRefused(TIndexedTable& indexed, const std::string& tablePath, const std::string& someName,
+                           bool append)
+{
+    TXbDBFNTX& table = *indexed.table;
+    const std::vector<uint8_t> before = ReadWholeFile(tablePath);
+    const std::pair<const char*, std::function<void()>> uses[] = {
+        {"walk", [&] { indexed.Forward(); }},
+        {"walk backwards", [&] { indexed.Backward(); }},
+        {"seek", [&] { indexed.index->SeekKeyRecNo(someName, false, false); }},
+        {append ? "append" : "edit",
+         [&] {
+             if (append)
+                 table.Append();
+             else
+                 table.Edit();
+             table.FieldByName("NAME")->SetAsString(append ? "AANEW" : "ZZEDIT");
+             table.Post();
+         }},
+        {"cancel", [&] { table.Cancel(); }},
+    };
+    for (const auto& [what, use] : uses) {
+        SCOPED_TRACE(what);
+        const std::string message = Raised(use);
+        EXPECT_NE(message.find(kMustBeRebuilt), std::string::npos) << message;
+    }
+    EXPECT_TRUE(ReadWholeFile(tablePath) == before) << "a refused step wrote the table";
+}
+
+}  // namespace
+
+// A rebuild whose rewrite in place fails half-way leaves the file marked as being changed, and
+// the index, which cannot be opened again, stays the table's index: every use raises that it must
+// be rebuilt. Once another user has rebuilt the file, the holder's append posts with its key.
+TEST(NtxSharedUsers, AnIndexAFailedRebuildCouldNotOpenAgainStaysTheTablesIndex)
+{
+    TSharedNames shared(30);
+    const std::string& tablePath = shared.tablePath;
+    const std::string& indexPath = shared.indexPath;
+    SetXbFileStepHook([](const std::string& step) { return step != "copy names.ntx"; });
+    const std::string failed = Raised([&] { shared.indexed->index->Reindex(true); });
+    SetXbFileStepHook({});
+    EXPECT_NE(failed.find("Write error"), std::string::npos) << failed;
+    ExpectEveryUseRefused(*shared.indexed, tablePath, shared.names[4], true);
+
+    const std::string repaired = InChild([&] {
+        BuildIndex(*OpenWithoutIndex(tablePath, kShared), indexPath, kNames);
+        return std::string("rebuilt");
+    });
+    ASSERT_EQ(repaired, "rebuilt");
+    TXbDBFNTX& table = *shared.indexed->table;
+    EXPECT_EQ(Raised([&] { table.Post(); }), "");
+    EXPECT_EQ(shared.indexed->Forward(), KeyOrderOf(tablePath));
+    shared.indexed.reset();
+    ExpectFreshIndexHolds(indexPath, tablePath, 31);
+}
+
+// A rebuild killed half-way left the file marked. While another program holds the file, this
+// user's rebuild with another key is refused; its index stays the table's index and raises at
+// every use instead of leaving the table in record order. Once nobody else holds the file, the
+// same rebuild goes through, and the pending edit posts with its key.
+TEST(NtxSharedUsers, AnIndexARefusedRebuildCouldNotOpenAgainStaysTheTablesIndex)
+{
+    TSharedNames shared(30);
+    const std::string& tablePath = shared.tablePath;
+    const std::string& indexPath = shared.indexPath;
+    TXbNTXIndex& index = *shared.indexed->index;
+    ASSERT_TRUE(RebuildKilledAt(tablePath, indexPath, "copy"));
+    std::optional<TChildSteps> other;
+    other.emplace([&](TChildSteps& steps) {
+        TFileHandle file;
+        if (file.Open(indexPath, fmOpenRead | fmShareDenyNone))
+            steps.Pause("holding");
+    });
+    ASSERT_EQ(other->Heard(), "holding");
+
+    index.SetKeyExpresion("STR(N,10)");
+    const std::string refused = Raised([&] { index.CreateIndex(true); });
+    EXPECT_NE(refused.find("the table is not opened exclusively"), std::string::npos) << refused;
+    ExpectEveryUseRefused(*shared.indexed, tablePath, shared.names[4], false);
+
+    other.reset();  // the other program has ended, its file closed
+    EXPECT_EQ(Raised([&] { index.CreateIndex(true); }), "");
+    EXPECT_EQ(Raised([&] { shared.indexed->table->Post(); }), "");
+    const std::vector<TNtxItem> expected = FreshlyBuiltItems(tablePath, {"STR(N,10)", false, false});
+    EXPECT_EQ(shared.indexed->Forward(), RecNos(expected));
+    shared.indexed.reset();
+    EXPECT_TRUE(SameItems(CheckNtxFile(ReadWholeFile(indexPath), false).Items, expected));
 }

@@ -152,6 +152,50 @@ TEST(NtxTableUpdate, AFailedPackLeavesTheOldIndexAsItWas)
     ExpectIndexMatchesTable(indexPath, tablePath);
 }
 
+// A pack whose new index file cannot take the old one's place once the packed table has taken
+// the table's: the old file keeps the pack's mark and cannot be opened again, and the index stays
+// the table's index, raising at every walk and post instead of leaving the table in record
+// order, until it is rebuilt.
+TEST(NtxTableUpdate, AnIndexAPackCouldNotPutInPlaceStaysTheTablesIndexUntilRebuilt)
+{
+    TScratchFolder folder;
+    const std::string tablePath = folder.File("names.dbf");
+    const std::string indexPath = folder.File("names.ntx");
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back("K" + std::to_string((i * 7919) % 1000));
+    WriteNamesTable(tablePath, names);
+    WriteNamesIndex(indexPath, tablePath);
+    auto indexed = OpenIndexed(tablePath, indexPath, kExclusive);
+    TXbDBFNTX& table = *indexed->table;
+    for (int recNo = 2; recNo <= 300; recNo += 3) {
+        table.SetRecNo(recNo);
+        table.Delete();
+    }
+    SetXbFileStepHook([](const std::string& step) { return step != "rename names.ntx"; });
+    EXPECT_ANY_THROW(table.Pack(true));
+    SetXbFileStepHook({});
+    ASSERT_EQ(ReadRecords(tablePath).size(), 200u) << "the packed table is in place";
+
+    auto refusal = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const Exception& error) {
+            return error.Message();
+        }
+        return std::string();
+    };
+    EXPECT_NE(refusal([&] { indexed->Forward(); }).find("the index must be rebuilt"), std::string::npos);
+    EXPECT_NE(refusal([&] { AppendName(table, "AANEW", 1); }).find("the index must be rebuilt"), std::string::npos);
+    EXPECT_EQ(ReadRecords(tablePath).size(), 200u) << "the refused append wrote its record";
+
+    indexed->index->Reindex(true);
+    table.Post();
+    EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
+    indexed.reset();
+    ExpectIndexMatchesTable(indexPath, tablePath);
+}
+
 // A table nobody else writes reads its records in key order through pieces of its file: its
 // own writes (edits, deletions, appends) show in the next walk. Records of 15 bytes lie across
 // the pieces' edges.
