@@ -358,6 +358,12 @@ TEST_F(FileOperationTest, UndoableDeletesGoToTheDesktopsTrashOthersAreGone)
     EXPECT_TRUE(operation_.Execute());
     EXPECT_FALSE(FileExists(Path("src/a.txt")));
     EXPECT_EQ(ReadFileContents(TrashFolder() + "files/a.txt"), "src/a.txt");
+    // The data folder and the trash, made here, are the user's alone.
+    for (const std::string& folder : {Path("data"), TrashFolder()}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(folder.c_str(), &status), 0) << folder;
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << folder;
+    }
     // The desktop's own tool lists what was trashed, with where it came from.
     const std::string listed = ShellOutput("dbus-run-session -- gio trash --list 2>/dev/null");
     EXPECT_NE(listed.find("trash:///a.txt\t" + Path("src/a.txt")), std::string::npos) << listed;
