@@ -393,15 +393,15 @@ std::string TExCustomExport::FormatExtension() const
 std::string TExCustomExport::FormOutputName(const std::string& extension) const
 {
     if (ExportStyle == TExExportStyle::xsFile) {
-        // The name the user chose for this format is kept as it is (on Linux "a.csv" and "a.CSV"
-        // are two files); a name without extension gets the format's. A name kept from a run in
-        // another format gets this format's extension in place of its own, so that it does not
-        // overwrite the other document.
+        // The format's extension replaces the name's own, also a name just typed in the save
+        // dialog; an extension that is the format's in another letter case stays as it is
+        // spelt (on Linux "a.csv" and "a.CSV" are two files). A name without extension gets
+        // the format's.
         const std::string own = ExtractFileExt(FileName);
         if (own.empty()) {
             return FileName + "." + extension;
         }
-        if (SameText(own, "." + extension) || (FileName == chosenFileName_ && exportType_ == chosenFor_)) {
+        if (SameText(own, "." + extension)) {
             return FileName;
         }
         return ChangeFileExt(FileName, "." + extension);
@@ -496,7 +496,6 @@ void TExCustomExport::Execute()
         }
         FileName = dialog.FileName;
         chosenFileName_ = FileName;
-        chosenFor_ = exportType_;
     }
     if (!IsReady()) {
         ReportError(TExExportError::eeNotReady);

@@ -367,9 +367,8 @@ private:
     unsigned exported_ = 0;
     int sylkRow_ = 1;
     std::string outputFileName_;
-    // The name last chosen in the save dialog and the format it was chosen for: written as it is.
+    // The name last chosen in the save dialog.
     std::string chosenFileName_;
-    TExExportType chosenFor_ = TExExportType::xtExcel;
     Tfrm_Selection* selection_ = nullptr;     // owned as a component
     Tfrm_ProgressForm* progress_ = nullptr;   // owned as a component
     TSaveDialog* saveDialog_ = nullptr;       // owned as a component

@@ -364,10 +364,11 @@ TEST(ExportRun, TheRunsBoxesOpenWithTheProgressWindowGone)
     }
 }
 
-// The name typed in the save dialog is the file written ("typed.csv" is not "typed.CSV" on
-// Linux); only a name without extension gets the format's. A second run asks OnFileExist about
-// the same file; a run in another format does not write over the first document.
-TEST(ExportRun, FileStyleKeepsTheChosenNameAndASecondRunAsksBeforeOverwriting)
+// The format's extension replaces the one typed in the save dialog, from the first run on; a
+// typed extension that is the format's own keeps its letter case ("typed.csv" is not
+// "typed.CSV" on Linux). A second run asks OnFileExist about the same file; a run in another
+// format does not write over the first document.
+TEST(ExportRun, FileStyleWritesTheChosenNameWithTheFormatsExtensionAndASecondRunAsksBeforeOverwriting)
 {
     const struct {
         const char* typed;
@@ -377,7 +378,8 @@ TEST(ExportRun, FileStyleKeepsTheChosenNameAndASecondRunAsksBeforeOverwriting)
         {"typed.csv", "typed.csv", "typed.TXT"},
         {"typed", "typed.CSV", "typed.TXT"},
         {"typed.Csv", "typed.Csv", "typed.TXT"},
-        {"list.v2", "list.v2", "list.TXT"},
+        {"typed.xls", "typed.CSV", "typed.TXT"},
+        {"list.v2", "list.CSV", "list.TXT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -397,7 +399,7 @@ TEST(ExportRun, FileStyleKeepsTheChosenNameAndASecondRunAsksBeforeOverwriting)
         EXPECT_EQ(exporter.FileName, folder / c.typed);
         EXPECT_EQ(exporter.OutputFileName(), folder / c.written);
         EXPECT_EQ(ReadFileContents(folder / c.written), "ID,NAME\r\n1,R1\r\n2,R2\r\n");
-        EXPECT_EQ(FindFiles(folder.Path(), "*"), std::vector<std::string>{c.written}) << "one file, of the chosen name";
+        EXPECT_EQ(FindFiles(folder.Path(), "*"), std::vector<std::string>{c.written}) << "one file, of the format";
         EXPECT_TRUE(asked.empty());
 
         // Again: no dialog, the same name, and OnFileExist is asked first.
