@@ -339,6 +339,8 @@ protected:
 
 private:
     void ReportError(TExExportError error);
+    // Clears FileName when it is the name last chosen in the save dialog (file style only).
+    void ForgetChosenName();
     std::string FormOutputName(const std::string& extension) const;
     bool RunDocument(TExDocumentWriter& writer);
     void ShowProgress();

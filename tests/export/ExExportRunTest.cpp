@@ -6,6 +6,8 @@
 #include "TextFit.h"
 
 #include "export/ExExportProgress.h"
+#include "export/ExNativeExcel.h"
+#include "export/ExNativeExcelExport.h"
 #include "export/ExExportSelect.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/ProgressBar.h"
@@ -286,6 +288,79 @@ TEST(ExportRun, AChosenNameWhoseFileCouldNotBeWrittenIsAskedForAgain)
     EXPECT_EQ(errors, (std::vector<int>{3, 3}));
     EXPECT_EQ(exporter.FileName, folder / "missing/given.csv");
     EXPECT_EQ(saveDialogs(), 5);
+}
+
+// A dataset export whose source fails to read a row once told to.
+class FailingSourceExport : public TExDataSetExport {
+public:
+    using TExDataSetExport::TExDataSetExport;
+    bool failRead = false;
+
+protected:
+    void GetRowValues(TExValues& values) override
+    {
+        if (failRead) {
+            throw EReadError("The record cannot be read");
+        }
+        TExDataSetExport::GetRowValues(values);
+    }
+};
+
+// Only a file that could not be created or written forgets the chosen name. A run that fails
+// otherwise (a worksheet with more rows than it holds, whose file was written; a source that
+// fails to read; an event handler that raises, even with a file error of its own) keeps the
+// name, and the next run goes to the same file without asking.
+TEST(ExportRun, AChosenNameIsKeptWhenTheRunFailsForAnotherReason)
+{
+    RegisterExcelExportWriter();
+    const struct {
+        const char* name;
+        TExExportType type;
+        int rows;
+        const char* typed;
+        bool fileWritten;
+        std::function<void(FailingSourceExport&)> spoil;
+    } cases[] = {
+        {"more rows than a worksheet holds", TExExportType::xtExcel, TExNativeExcel::LastRow + 1, "out.xls", true,
+         [](FailingSourceExport&) {}},
+        {"the source fails to read", TExExportType::xtCSV, 2, "out.csv", false,
+         [](FailingSourceExport& exporter) { exporter.failRead = true; }},
+        {"OnExport raises", TExExportType::xtCSV, 2, "out.csv", false,
+         [](FailingSourceExport& exporter) {
+             exporter.OnExport = [](TObject*, unsigned, unsigned, const TExValues&, bool) {
+                 throw Exception("No export now");
+             };
+         }},
+        {"OnGetFooter fails to create its own file", TExExportType::xtRTF, 2, "out.rtf", false,
+         [](FailingSourceExport& exporter) {
+             exporter.OnGetFooter = [](TObject*, unsigned, std::string&) {
+                 throw EFCreateError("Cannot create file \"/nowhere/footer.txt\".");
+             };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        std::vector<int> errors;
+        auto dataSet = MakeNumbered(c.rows);
+        FailingSourceExport exporter(nullptr);
+        FileRun(exporter, *dataSet, c.type);
+        Unattended(exporter, errors);
+        exporter.Options.Exclude(TExExportOptions::xoShowProgress);
+        c.spoil(exporter);
+        TDialogScript script;
+        script.Answer(TDialogAnswer{TModalResult::mrOk, folder / c.typed, clBlack, 0});
+        exporter.Execute();
+        EXPECT_EQ(errors, (std::vector<int>{3}));
+        EXPECT_EQ(FileExists(folder / c.typed), c.fileWritten);
+        EXPECT_EQ(exporter.FileName, folder / c.typed);
+
+        exporter.Execute();
+        EXPECT_EQ(script.Records().size(), 1u) << "no second save dialog";
+        EXPECT_EQ(exporter.OutputFileName(), folder / c.typed);
+        EXPECT_EQ(errors, (std::vector<int>{3, 3}));
+        EXPECT_EQ(exporter.FileName, folder / c.typed);
+    }
 }
 
 // Presses OK on each message box once it is up, noting its text and whether the export's
