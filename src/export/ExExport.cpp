@@ -159,6 +159,48 @@ std::string ValueText(const Variant& value)
     return value.AsString();
 }
 
+// Passes the run's calls on to the format's writer and notes when one of them could not create
+// or write the output file (the writers raise EFCreateError or EWriteError for that). The
+// source and the event handlers are called by the run itself, outside the writer: what they
+// raise is never taken for a failure of the output file.
+class OutputFileWatch final : public TExDocumentWriter {
+public:
+    OutputFileWatch(TExCustomExport& owner, TExDocumentWriter& writer) : TExDocumentWriter(owner), writer_(writer) {}
+    bool Failed() const noexcept { return failed_; }
+
+    void Begin() override { Watch([this] { writer_.Begin(); }); }
+    void HeaderLines(const std::vector<std::string>& lines) override { Watch([&] { writer_.HeaderLines(lines); }); }
+    void WriteRow(const TExRow& row) override { Watch([&] { writer_.WriteRow(row); }); }
+    void HeaderSeparator(bool headerRowWritten) override
+    {
+        Watch([&] { writer_.HeaderSeparator(headerRowWritten); });
+    }
+    void TableClosing() override { Watch([this] { writer_.TableClosing(); }); }
+    void Footer(const std::vector<std::string>& lines, const std::string& dateLine) override
+    {
+        Watch([&] { writer_.Footer(lines, dateLine); });
+    }
+    void Finish(const std::string& outputFileName) override { Watch([&] { writer_.Finish(outputFileName); }); }
+
+private:
+    template <typename Call>
+    void Watch(const Call& call)
+    {
+        try {
+            call();
+        } catch (const EFCreateError&) {
+            failed_ = true;
+            throw;
+        } catch (const EWriteError&) {
+            failed_ = true;
+            throw;
+        }
+    }
+
+    TExDocumentWriter& writer_;
+    bool failed_ = false;
+};
+
 int AlignmentCode(TAlignment alignment)
 {
     switch (alignment) {
@@ -393,15 +435,15 @@ std::string TExCustomExport::FormatExtension() const
 std::string TExCustomExport::FormOutputName(const std::string& extension) const
 {
     if (ExportStyle == TExExportStyle::xsFile) {
-        // The name the user chose for this format is kept as it is (on Linux "a.csv" and "a.CSV"
-        // are two files); a name without extension gets the format's. A name kept from a run in
-        // another format gets this format's extension in place of its own, so that it does not
-        // overwrite the other document.
+        // The format's extension replaces the name's own, also a name just typed in the save
+        // dialog; an extension that is the format's in another letter case stays as it is
+        // spelt (on Linux "a.csv" and "a.CSV" are two files). A name without extension gets
+        // the format's.
         const std::string own = ExtractFileExt(FileName);
         if (own.empty()) {
             return FileName + "." + extension;
         }
-        if (SameText(own, "." + extension) || (FileName == chosenFileName_ && exportType_ == chosenFor_)) {
+        if (SameText(own, "." + extension)) {
             return FileName;
         }
         return ChangeFileExt(FileName, "." + extension);
@@ -416,15 +458,17 @@ std::string TExCustomExport::FormOutputName(const std::string& extension) const
     throw Exception("No free name for the view file in " + folder);
 }
 
-void TExCustomExport::ReportError(TExExportError error)
+void TExCustomExport::ForgetChosenName()
 {
-    // A name the save dialog gave whose file could not be written is not kept: the next run
-    // asks for a name again instead of failing on the same one for good.
-    if (error == TExExportError::eeWriteFailed && ExportStyle == TExExportStyle::xsFile &&
-        exportType_ != TExExportType::xtClipboard && !chosenFileName_.empty() && FileName == chosenFileName_) {
+    if (ExportStyle == TExExportStyle::xsFile && exportType_ != TExExportType::xtClipboard &&
+        !chosenFileName_.empty() && FileName == chosenFileName_) {
         FileName.clear();
         chosenFileName_.clear();
     }
+}
+
+void TExCustomExport::ReportError(TExExportError error)
+{
     HideProgress();
     if (OnError) {
         OnError(this, error);
@@ -496,7 +540,6 @@ void TExCustomExport::Execute()
         }
         FileName = dialog.FileName;
         chosenFileName_ = FileName;
-        chosenFor_ = exportType_;
     }
     if (!IsReady()) {
         ReportError(TExExportError::eeNotReady);
@@ -552,6 +595,7 @@ bool TExCustomExport::RunDocument(TExDocumentWriter& writer)
     }
     bool written = false;
     const bool showProgress = Options.Contains(TExExportOptions::xoShowProgress);
+    OutputFileWatch output(*this, writer);
     try {
         recordTotal_ = GetRecordCount();
         if (showProgress) {
@@ -577,21 +621,21 @@ bool TExCustomExport::RunDocument(TExDocumentWriter& writer)
             const int columns = GetColumnCount();
             if (columns > 0) {
                 const bool rowNumbers = Options.Contains(TExExportOptions::xoRowNumbers);
-                writer.Begin();
+                output.Begin();
                 std::string header;
                 if (OnGetHeader) {
                     OnGetHeader(this, recordTotal_, header);
                 }
-                writer.HeaderLines(SplitLines(header));
+                output.HeaderLines(SplitLines(header));
                 const bool showHeader = Options.Contains(TExExportOptions::xoShowHeader);
                 if (showHeader) {
                     TExValues captions;
                     for (int i = 0; i < columns; ++i) {
                         captions.emplace_back(i < Captions.Count() ? Captions[i] : GetCaption(i));
                     }
-                    writer.WriteRow(FormatRow(captions, true, rowNumbers));
+                    output.WriteRow(FormatRow(captions, true, rowNumbers));
                 }
-                writer.HeaderSeparator(showHeader);
+                output.HeaderSeparator(showHeader);
                 const bool selectedOnly = Options.Contains(TExExportOptions::xoSelectedRowsOnly);
                 TExValues values;
                 TExRow row;
@@ -607,12 +651,12 @@ bool TExCustomExport::RunDocument(TExDocumentWriter& writer)
                     }
                     if (canExport) {
                         FormatRowInto(values, false, rowNumbers, row);
-                        writer.WriteRow(row);
+                        output.WriteRow(row);
                         ++exported_;
                     }
                     ++visited_;
                 }
-                writer.TableClosing();
+                output.TableClosing();
                 std::string footer;
                 if (OnGetFooter) {
                     OnGetFooter(this, recordTotal_, footer);
@@ -621,12 +665,18 @@ bool TExCustomExport::RunDocument(TExDocumentWriter& writer)
                 if (Options.Contains(TExExportOptions::xoShowExportDate)) {
                     dateLine = Messages.CreatedText + " " + DateTimeToStr(Now());
                 }
-                writer.Footer(SplitLines(footer), dateLine);
-                writer.Finish(outputFileName_);
+                output.Footer(SplitLines(footer), dateLine);
+                output.Finish(outputFileName_);
                 written = true;
             }
         }
     } catch (const std::exception&) {
+        // A name the save dialog gave whose file could not be created or written is not kept:
+        // the next run asks for a name again instead of failing on the same one for good. Any
+        // other failure of the run leaves the name for the next run.
+        if (output.Failed()) {
+            ForgetChosenName();
+        }
         ReportError(TExExportError::eeWriteFailed);
         written = false;
     }

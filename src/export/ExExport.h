@@ -339,6 +339,8 @@ protected:
 
 private:
     void ReportError(TExExportError error);
+    // Clears FileName when it is the name last chosen in the save dialog (file style only).
+    void ForgetChosenName();
     std::string FormOutputName(const std::string& extension) const;
     bool RunDocument(TExDocumentWriter& writer);
     void ShowProgress();
@@ -367,9 +369,8 @@ private:
     unsigned exported_ = 0;
     int sylkRow_ = 1;
     std::string outputFileName_;
-    // The name last chosen in the save dialog and the format it was chosen for: written as it is.
+    // The name last chosen in the save dialog.
     std::string chosenFileName_;
-    TExExportType chosenFor_ = TExExportType::xtExcel;
     Tfrm_Selection* selection_ = nullptr;     // owned as a component
     Tfrm_ProgressForm* progress_ = nullptr;   // owned as a component
     TSaveDialog* saveDialog_ = nullptr;       // owned as a component

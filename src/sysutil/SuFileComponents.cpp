@@ -142,6 +142,15 @@ fs::path EntryPath(const std::string& name)
     return fs::weakly_canonical(path.parent_path(), error) / file;
 }
 
+// True when putting `source` in the place of the existing `destination` would replace a file
+// by itself: `destination` is the same entry, another name of the same file, or the file that
+// the link `source` leads to (a link at the destination is an entry of its own).
+bool ReplacesItself(const std::string& source, const std::string& destination)
+{
+    std::error_code error;
+    return SameFileEntry(source, destination) || (!IsLink(destination) && fs::equivalent(source, destination, error));
+}
+
 // True when the entry `path` lies inside the folder `folder`.
 bool LiesInside(const std::string& path, const std::string& folder)
 {
@@ -485,13 +494,15 @@ bool TSuFileOperation::ProcessOne(const std::string& source, const std::string& 
     }
     // A link at the destination is an entry of its own, as for the system's rename: a move onto
     // the source's own entry has nothing to do, a link to the source is replaced.
-    const bool sameEntry = ExpandFileName(destination) == ExpandFileName(source) || SameFileEntry(source, destination);
+    const bool sameEntry =
+        ExpandFileName(destination) == ExpandFileName(source) || EntryPath(destination) == EntryPath(source);
     if (sameEntry && operation_ != TSuFileOperationType::fotCopy) {
         return true;
     }
     // A copy reads the file that a link given as the source leads to; a moved link would stand
-    // in the place of the file it leads to.
-    const bool overItself = sameEntry || (!IsLink(destination) && fs::equivalent(source, destination, error));
+    // in the place of the file it leads to; a move onto another name of the file would leave
+    // both names (the system's rename does nothing there).
+    const bool overItself = sameEntry || ReplacesItself(source, destination);
     if (!overItself && IsFolder(source) && LiesInside(destination, source)) {
         // It would go on copying what it has just copied.
         return Report(std::string("Cannot ") + Verb() + " \"" + source + "\" into a folder inside it");
@@ -503,14 +514,19 @@ bool TSuFileOperation::ProcessOne(const std::string& source, const std::string& 
         return Transfer(source, CollisionName(destination), false, false);
     }
     if (overItself) {
-        // Replacing a file by a copy of itself would first remove the only copy.
-        return Report(std::string("Cannot ") + Verb() + " \"" + source + "\" over itself");
+        return ReportOverItself(source);
     }
     if (LiesInside(source, destination)) {
         return Report(std::string("Cannot ") + Verb() + " \"" + source + "\" onto \"" + destination +
                       "\", the folder that holds it");
     }
     return Replace(source, destination, false);
+}
+
+bool TSuFileOperation::ReportOverItself(const std::string& source)
+{
+    // Replacing a file by a copy of itself would first remove the only copy.
+    return Report(std::string("Cannot ") + Verb() + " \"" + source + "\" over itself");
 }
 
 const char* TSuFileOperation::Verb() const
@@ -585,7 +601,10 @@ bool TSuFileOperation::Merge(const std::string& source, const std::string& desti
     for (const std::string& name : names) {
         const std::string from = IncludeTrailingPathDelimiter(source) + name;
         const std::string to = IncludeTrailingPathDelimiter(destination) + name;
-        success = (Exists(to) ? Replace(from, to, true) : Transfer(from, to, false, true)) && success;
+        const bool replaced = !Exists(to)                ? Transfer(from, to, false, true)
+                              : ReplacesItself(from, to) ? ReportOverItself(from)
+                                                         : Replace(from, to, true);
+        success = replaced && success;
         if (!GoesOn()) {
             return false;
         }

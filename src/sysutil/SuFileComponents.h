@@ -112,6 +112,8 @@ private:
     // user's answer (No skips it, Cancel ends the operation).
     bool MayReplace(const std::string& destination, const std::string& source);
     bool Asks(TSuFileOperationFlag withoutAsking) const;
+    // Reports that `source` would replace the file it is (or leads to); false.
+    bool ReportOverItself(const std::string& source);
     // "copy", "move" or "rename".
     const char* Verb() const;
     // The window the progress window and the boxes belong to: the owner's window when the

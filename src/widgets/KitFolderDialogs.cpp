@@ -95,10 +95,13 @@ std::string SystemFontsFolder()
 }
 
 // A folder of the user's own, made when it is missing (as desktop programs make it on first
-// use, a fresh account has none of them); empty when it cannot be made.
-std::string UserOwnFolder(const std::string& folder)
+// use, a fresh account has none of them): the desktop's base folder `base` (or the trash),
+// private to the user, or the folder `below` inside it, made as any folder is; empty when it
+// cannot be made.
+std::string UserOwnFolder(const std::string& base, const std::string& below = std::string())
 {
-    return ForceDirectories(folder) ? folder : std::string();
+    const std::string folder = below.empty() ? base : IncludeTrailingPathDelimiter(base) + below;
+    return ForcePrivateDirectories(base) && ForceDirectories(folder) ? folder : std::string();
 }
 
 TKitBrowseRoot DesktopRoot(const std::string& start)
@@ -175,15 +178,15 @@ TKitBrowseRoot KitBrowseRoot(TKitSystemFolders startFolder, bool browseForComput
         folder = SystemFontsFolder();
         break;
     case S::bfoRecycleBin:
-        folder = UserOwnFolder(TrashFolder() + "files");
+        folder = UserOwnFolder(TrashFolder(), "files");
         break;
     case S::bfoPrograms:
     case S::bfoStartMenu:
-        folder = UserOwnFolder(UserFolder(TUserFolder::ufData) + "/applications");  // the menu's entries
+        folder = UserOwnFolder(UserFolder(TUserFolder::ufData), "applications");  // the menu's entries
         break;
     case S::bfoStartup:
     case S::bfoAltStartup:
-        folder = UserOwnFolder(UserFolder(TUserFolder::ufConfig) + "/autostart");
+        folder = UserOwnFolder(UserFolder(TUserFolder::ufConfig), "autostart");
         break;
     case S::bfoInternetChache:
         folder = UserOwnFolder(UserFolder(TUserFolder::ufCache));

@@ -6,6 +6,8 @@
 #include "TextFit.h"
 
 #include "export/ExExportProgress.h"
+#include "export/ExNativeExcel.h"
+#include "export/ExNativeExcelExport.h"
 #include "export/ExExportSelect.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/ProgressBar.h"
@@ -288,6 +290,79 @@ TEST(ExportRun, AChosenNameWhoseFileCouldNotBeWrittenIsAskedForAgain)
     EXPECT_EQ(saveDialogs(), 5);
 }
 
+// A dataset export whose source fails to read a row once told to.
+class FailingSourceExport : public TExDataSetExport {
+public:
+    using TExDataSetExport::TExDataSetExport;
+    bool failRead = false;
+
+protected:
+    void GetRowValues(TExValues& values) override
+    {
+        if (failRead) {
+            throw EReadError("The record cannot be read");
+        }
+        TExDataSetExport::GetRowValues(values);
+    }
+};
+
+// Only a file that could not be created or written forgets the chosen name. A run that fails
+// otherwise (a worksheet with more rows than it holds, whose file was written; a source that
+// fails to read; an event handler that raises, even with a file error of its own) keeps the
+// name, and the next run goes to the same file without asking.
+TEST(ExportRun, AChosenNameIsKeptWhenTheRunFailsForAnotherReason)
+{
+    RegisterExcelExportWriter();
+    const struct {
+        const char* name;
+        TExExportType type;
+        int rows;
+        const char* typed;
+        bool fileWritten;
+        std::function<void(FailingSourceExport&)> spoil;
+    } cases[] = {
+        {"more rows than a worksheet holds", TExExportType::xtExcel, TExNativeExcel::LastRow + 1, "out.xls", true,
+         [](FailingSourceExport&) {}},
+        {"the source fails to read", TExExportType::xtCSV, 2, "out.csv", false,
+         [](FailingSourceExport& exporter) { exporter.failRead = true; }},
+        {"OnExport raises", TExExportType::xtCSV, 2, "out.csv", false,
+         [](FailingSourceExport& exporter) {
+             exporter.OnExport = [](TObject*, unsigned, unsigned, const TExValues&, bool) {
+                 throw Exception("No export now");
+             };
+         }},
+        {"OnGetFooter fails to create its own file", TExExportType::xtRTF, 2, "out.rtf", false,
+         [](FailingSourceExport& exporter) {
+             exporter.OnGetFooter = [](TObject*, unsigned, std::string&) {
+                 throw EFCreateError("Cannot create file \"/nowhere/footer.txt\".");
+             };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        std::vector<int> errors;
+        auto dataSet = MakeNumbered(c.rows);
+        FailingSourceExport exporter(nullptr);
+        FileRun(exporter, *dataSet, c.type);
+        Unattended(exporter, errors);
+        exporter.Options.Exclude(TExExportOptions::xoShowProgress);
+        c.spoil(exporter);
+        TDialogScript script;
+        script.Answer(TDialogAnswer{TModalResult::mrOk, folder / c.typed, clBlack, 0});
+        exporter.Execute();
+        EXPECT_EQ(errors, (std::vector<int>{3}));
+        EXPECT_EQ(FileExists(folder / c.typed), c.fileWritten);
+        EXPECT_EQ(exporter.FileName, folder / c.typed);
+
+        exporter.Execute();
+        EXPECT_EQ(script.Records().size(), 1u) << "no second save dialog";
+        EXPECT_EQ(exporter.OutputFileName(), folder / c.typed);
+        EXPECT_EQ(errors, (std::vector<int>{3, 3}));
+        EXPECT_EQ(exporter.FileName, folder / c.typed);
+    }
+}
+
 // Presses OK on each message box once it is up, noting its text and whether the export's
 // progress window, which stays on top of the other windows, was showing beside it.
 class BoxAnswerer {
@@ -364,10 +439,11 @@ TEST(ExportRun, TheRunsBoxesOpenWithTheProgressWindowGone)
     }
 }
 
-// The name typed in the save dialog is the file written ("typed.csv" is not "typed.CSV" on
-// Linux); only a name without extension gets the format's. A second run asks OnFileExist about
-// the same file; a run in another format does not write over the first document.
-TEST(ExportRun, FileStyleKeepsTheChosenNameAndASecondRunAsksBeforeOverwriting)
+// The format's extension replaces the one typed in the save dialog, from the first run on; a
+// typed extension that is the format's own keeps its letter case ("typed.csv" is not
+// "typed.CSV" on Linux). A second run asks OnFileExist about the same file; a run in another
+// format does not write over the first document.
+TEST(ExportRun, FileStyleWritesTheChosenNameWithTheFormatsExtensionAndASecondRunAsksBeforeOverwriting)
 {
     const struct {
         const char* typed;
@@ -377,7 +453,8 @@ TEST(ExportRun, FileStyleKeepsTheChosenNameAndASecondRunAsksBeforeOverwriting)
         {"typed.csv", "typed.csv", "typed.TXT"},
         {"typed", "typed.CSV", "typed.TXT"},
         {"typed.Csv", "typed.Csv", "typed.TXT"},
-        {"list.v2", "list.v2", "list.TXT"},
+        {"typed.xls", "typed.CSV", "typed.TXT"},
+        {"list.v2", "list.CSV", "list.TXT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -397,7 +474,7 @@ TEST(ExportRun, FileStyleKeepsTheChosenNameAndASecondRunAsksBeforeOverwriting)
         EXPECT_EQ(exporter.FileName, folder / c.typed);
         EXPECT_EQ(exporter.OutputFileName(), folder / c.written);
         EXPECT_EQ(ReadFileContents(folder / c.written), "ID,NAME\r\n1,R1\r\n2,R2\r\n");
-        EXPECT_EQ(FindFiles(folder.Path(), "*"), std::vector<std::string>{c.written}) << "one file, of the chosen name";
+        EXPECT_EQ(FindFiles(folder.Path(), "*"), std::vector<std::string>{c.written}) << "one file, of the format";
         EXPECT_TRUE(asked.empty());
 
         // Again: no dialog, the same name, and OnFileExist is asked first.

@@ -11,6 +11,7 @@
 #include "ExportTestSupport.h"
 
 #include "export/ExNativeExcelExport.h"
+#include "platform/gui/Dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,34 @@ TEST(ExcelExportOnAFullDisk, TheOlderWorksheetStaysWhole)
     ExportRecords(sheet, 5000, errors);
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(ReadExcelCells(ReadWholeFile(sheet)).size(), 2u * 5001u);
+}
+
+// A name chosen in the save dialog whose worksheet could not be written for want of room is not
+// kept: the next run asks for a name again.
+TEST(ExcelExportOnAFullDisk, AChosenNameWhoseWorksheetCouldNotBeWrittenIsAskedForAgain)
+{
+    ScratchFolder scratch;
+    const std::string folder = scratch / "disk";
+    std::filesystem::create_directories(folder);
+    TSmallDisk disk(folder);
+    SCOPED_TRACE(disk.How());
+    auto dataSet = MakeNumbered(5000);
+    TExDataSetExport exporter(nullptr);
+    std::vector<int> errors;
+    FileRun(exporter, *dataSet, TExExportType::xtExcel);
+    Unattended(exporter, errors);
+    RegisterExcelExportWriter();
+    exporter.Options.Exclude(TExExportOptions::xoShowProgress);
+    TDialogScript script;
+    script.Answer(TDialogAnswer{TModalResult::mrOk, folder + "/tickets.xls", clBlack, 0});
+    disk.Fill();
+    exporter.Execute();
+    disk.Release();
+    EXPECT_EQ(errors, (std::vector<int>{3}));
+    EXPECT_EQ(exporter.FileName, "");
+    script.Answer(TDialogAnswer{TModalResult::mrCancel, "", clBlack, 0});
+    exporter.Execute();
+    EXPECT_EQ(script.Records().size(), 2u) << "the second run asks for a name";
 }
 
 }  // namespace

@@ -26,6 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -355,6 +358,12 @@ TEST_F(FileOperationTest, UndoableDeletesGoToTheDesktopsTrashOthersAreGone)
     EXPECT_TRUE(operation_.Execute());
     EXPECT_FALSE(FileExists(Path("src/a.txt")));
     EXPECT_EQ(ReadFileContents(TrashFolder() + "files/a.txt"), "src/a.txt");
+    // The data folder and the trash, made here, are the user's alone.
+    for (const std::string& folder : {Path("data"), TrashFolder()}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(folder.c_str(), &status), 0) << folder;
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << folder;
+    }
     // The desktop's own tool lists what was trashed, with where it came from.
     const std::string listed = ShellOutput("dbus-run-session -- gio trash --list 2>/dev/null");
     EXPECT_NE(listed.find("trash:///a.txt\t" + Path("src/a.txt")), std::string::npos) << listed;
@@ -454,10 +463,13 @@ TEST_F(FileOperationTest, AFolderIsMergedIntoAFolderOfTheSameName)
 }
 
 // Every entry under the folder, links not followed: "name=contents" for a file, "name->target"
-// for a link, "name/" for an empty folder; sorted.
+// for a link, "name=>first" for a further name of a file ("first" its first name in name
+// order), "name/" for an empty folder; sorted.
 std::vector<std::string> Entries(const std::string& folder)
 {
     std::vector<std::string> entries;
+    std::map<std::pair<dev_t, ino_t>, std::string> firstNames;
+    std::vector<std::pair<std::string, std::pair<dev_t, ino_t>>> files;
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
@@ -469,8 +481,19 @@ std::vector<std::string> Entries(const std::string& folder)
                 entries.push_back(name + "/");
             }
         } else {
-            entries.push_back(name + "=" + ReadFileContents(it->path().string()));
+            struct stat status {};
+            EXPECT_EQ(::lstat(it->path().c_str(), &status), 0);
+            const std::pair<dev_t, ino_t> file{status.st_dev, status.st_ino};
+            files.emplace_back(name, file);
+            const auto [first, added] = firstNames.emplace(file, name);
+            if (!added && name < first->second) {
+                first->second = name;
+            }
         }
+    }
+    for (const auto& [name, file] : files) {
+        const std::string& first = firstNames[file];
+        entries.push_back(name == first ? name + "=" + ReadFileContents(folder + "/" + name) : name + "=>" + first);
     }
     std::sort(entries.begin(), entries.end());
     return entries;
@@ -481,11 +504,14 @@ void MakeEntries(const std::string& folder, const std::vector<std::string>& entr
 {
     for (const std::string& entry : entries) {
         const auto link = entry.find("->");
+        const auto hardLink = entry.find("=>");
         const auto equals = entry.find('=');
         const std::string name = entry.substr(0, std::min(link, equals));
         ASSERT_TRUE(ForceDirectories(ExtractFilePath(folder + name)));
         if (link != std::string::npos) {
             std::filesystem::create_symlink(entry.substr(link + 2), folder + name);
+        } else if (hardLink != std::string::npos) {
+            std::filesystem::create_hard_link(folder + entry.substr(hardLink + 2), folder + name);
         } else if (equals != std::string::npos) {
             ASSERT_TRUE(WriteFileAtomically(folder + name, entry.substr(equals + 1)));
         } else {
@@ -496,8 +522,9 @@ void MakeEntries(const std::string& folder, const std::vector<std::string>& entr
 
 // What stands at a destination goes only when the new item stands in its place: a file never
 // replaces a folder nor a folder a file (at the top and in a merge), an item never replaces
-// the folder that holds it, a source that has gone is an error of its own, and a link at the
-// destination is an entry of its own. Every case works in the folder "w" ("s" the sources, "t"
+// the folder that holds it, a source that has gone is an error of its own, a link at the
+// destination is an entry of its own, and no file is replaced by itself (through a link that
+// leads to it or another name of it), in a merge as at the top. Every case works in the folder "w" ("s" the sources, "t"
 // the targets); an empty `After` means that everything is as it was set up.
 TEST_F(FileOperationTest, ReplacingNeverLosesWhatStands)
 {
@@ -511,10 +538,15 @@ TEST_F(FileOperationTest, ReplacingNeverLosesWhatStands)
     const auto replace = [&](const std::string& to, const std::string& from) {
         return "\"" + P(to) + "\" already exists.\n\nDo you want to replace it with \"" + P(from) + "\"?";
     };
+    const auto itself = [&](const char* verb, const std::string& from) {
+        return std::string("Cannot ") + verb + " \"" + P(from) + "\" over itself";
+    };
     const TSuFileOperationFlags unasked{TSuFileOperationFlag::fofNoConfirmation, TSuFileOperationFlag::fofNoErrorUI};
     const TSuFileOperationFlags asked{TSuFileOperationFlag::fofFilesOnly};
     constexpr auto copy = TSuFileOperationType::fotCopy;
     constexpr auto move = TSuFileOperationType::fotMove;
+    const std::vector<std::string> linkToTarget{"s/d/a.txt->../../t/d/a.txt", "s/d/b.txt=b", "t/d/a.txt=mine"};
+    const std::vector<std::string> otherName{"s/d/a.txt=mine", "s/d/b.txt=b", "t/d/a.txt=>s/d/a.txt"};
     const std::vector<std::string> docs{"s/docs/a.txt=new a", "s/docs/b.txt=new b", "s/docs/sub/c.txt=new c",
                                         "t/docs/a.txt/keep.txt=mine", "t/docs/sub=old sub", "t/docs/x.txt=mine too"};
     const struct {
@@ -572,6 +604,22 @@ TEST_F(FileOperationTest, ReplacingNeverLosesWhatStands)
          {}, {}, true, {}, {"s/a.txt=new", "t/a.txt=new"}},
         {"a link moved onto the file it leads to", {"s/a.txt->../t/a.txt", "t/a.txt=mine"}, move, unasked, {"s/a.txt"},
          "t", {}, {}, false, {"Cannot move \"" + P("s/a.txt") + "\" over itself"}, {}},
+        {"a file moved onto another name of it", {"s/a.txt=mine", "t/a.txt=>s/a.txt"}, move, unasked, {"s/a.txt"}, "t",
+         {}, {}, false, {itself("move", "s/a.txt")}, {}},
+        {"a file moved onto another name of it, asked", {"s/a.txt=mine", "t/a.txt=>s/a.txt"}, move, asked, {"s/a.txt"},
+         "t", {}, {}, false, {itself("move", "s/a.txt")}, {}},
+        {"a file copied onto another name of it", {"s/a.txt=mine", "t/a.txt=>s/a.txt"}, copy, unasked, {"s/a.txt"}, "t",
+         {}, {}, false, {itself("copy", "s/a.txt")}, {}},
+        {"a link merged onto the file it leads to", linkToTarget, copy, unasked, {"s/d"}, "t", {}, {}, false,
+         {itself("copy", "s/d/a.txt")}, {"s/d/a.txt->../../t/d/a.txt", "s/d/b.txt=b", "t/d/a.txt=mine", "t/d/b.txt=b"}},
+        {"a link merged onto the file it leads to, moved", linkToTarget, move, unasked, {"s/d"}, "t", {}, {}, false,
+         {itself("move", "s/d/a.txt")}, {"s/d/a.txt->../../t/d/a.txt", "t/d/a.txt=mine", "t/d/b.txt=b"}},
+        {"a link merged onto the file it leads to, moved, asked", linkToTarget, move, asked, {"s/d"}, "t", {}, {}, false,
+         {itself("move", "s/d/a.txt")}, {"s/d/a.txt->../../t/d/a.txt", "t/d/a.txt=mine", "t/d/b.txt=b"}},
+        {"a file merged onto another name of it", otherName, copy, unasked, {"s/d"}, "t", {}, {}, false,
+         {itself("copy", "s/d/a.txt")}, {"s/d/a.txt=mine", "s/d/b.txt=b", "t/d/a.txt=>s/d/a.txt", "t/d/b.txt=b"}},
+        {"a file merged onto another name of it, moved", otherName, move, unasked, {"s/d"}, "t", {}, {}, false,
+         {itself("move", "s/d/a.txt")}, {"s/d/a.txt=mine", "t/d/a.txt=>s/d/a.txt", "t/d/b.txt=b"}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.Name);

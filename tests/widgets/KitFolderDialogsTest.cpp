@@ -589,7 +589,9 @@ TEST(KitBrowseDlg, StartFoldersMapToTheDesktopsBaseFolders)
 
 // On a fresh account (a home of nothing but its desktop and documents, no base folder
 // variables) the user's own special folders do not exist yet: they are made below home, as
-// desktop programs make them on first use, and the browser is rooted there.
+// desktop programs make them on first use, and the browser is rooted there. The base folders
+// (and the folders made above them) and the trash are the user's alone; the folders below
+// them are made as any folder is, and a folder that exists keeps its permissions.
 TEST(KitBrowseDlg, AFreshAccountsOwnFoldersAreMadeAndTheBrowserRootedThere)
 {
     TestApplication();
@@ -611,6 +613,23 @@ TEST(KitBrowseDlg, AFreshAccountsOwnFoldersAreMadeAndTheBrowserRootedThere)
         {S::bfoInternetChache, home + "/.cache"},
     };
     ExpectRootedAt(cases);
+    const auto permissions = [](const std::string& folder) {
+        std::error_code error;
+        return static_cast<unsigned>(fs::status(folder, error).permissions() & fs::perms::mask);
+    };
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const char* folder : {"/.local", "/.local/share", "/.local/share/Trash", "/.config", "/.cache"}) {
+        EXPECT_EQ(permissions(home + folder), 0700u) << folder;
+    }
+    for (const char* folder : {"/.local/share/Trash/files", "/.local/share/applications", "/.config/autostart"}) {
+        EXPECT_EQ(permissions(home + folder), 0777u & ~mask) << folder;
+    }
+    fs::remove_all(home + "/.cache");
+    ASSERT_EQ(::mkdir((home + "/.cache").c_str(), 0750), 0);
+    ::chmod((home + "/.cache").c_str(), 0750);
+    EXPECT_EQ(KitBrowseRoot(S::bfoInternetChache, false).Start, home + "/.cache");
+    EXPECT_EQ(permissions(home + "/.cache"), 0750u);
 
     fs::remove_all(home + "/.local");
     TestMainForm();

@@ -345,7 +345,11 @@ bool CreateDir(const std::string& folder)
     return ::mkdir(folder.c_str(), 0777) == 0;
 }
 
-bool ForceDirectories(const std::string& folder)
+namespace {
+
+// Makes the folder and the missing folders above it with the permissions `mode` (less the
+// process's mask).
+bool MakeDirectories(const std::string& folder, mode_t mode)
 {
     std::string path = ExcludeTrailingPathDelimiter(folder);
     if (path.empty()) {
@@ -355,9 +359,21 @@ bool ForceDirectories(const std::string& folder)
     if (DirectoryExists(path))
         return true;
     std::string parent = ExcludeTrailingPathDelimiter(ExtractFilePath(path));
-    if (!parent.empty() && parent != path && !ForceDirectories(parent))
+    if (!parent.empty() && parent != path && !MakeDirectories(parent, mode))
         return false;
-    return CreateDir(path) || (errno == EEXIST && DirectoryExists(path));
+    return ::mkdir(path.c_str(), mode) == 0 || (errno == EEXIST && DirectoryExists(path));
+}
+
+}  // namespace
+
+bool ForceDirectories(const std::string& folder)
+{
+    return MakeDirectories(folder, 0777);
+}
+
+bool ForcePrivateDirectories(const std::string& folder)
+{
+    return MakeDirectories(folder, 0700);
 }
 
 bool DeleteFile(const std::string& fileName)

@@ -50,6 +50,10 @@ bool DirectoryExists(const std::string& folder);
 bool FileIsReadOnly(const std::string& fileName);
 // Creates the folder and every missing folder above it; true when it exists afterwards.
 bool ForceDirectories(const std::string& folder);
+// The same with every folder it makes private to the user (0700), as the desktop's base
+// folders (data, configuration, cache) and the trash are made; a folder that exists keeps its
+// permissions.
+bool ForcePrivateDirectories(const std::string& folder);
 // Creates one folder level.
 bool CreateDir(const std::string& folder);
 bool DeleteFile(const std::string& fileName);

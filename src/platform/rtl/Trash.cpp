@@ -54,7 +54,7 @@ bool MoveToTrash(const std::string& path)
         return false;
     }
     const std::string trash = TrashFolder();
-    if (!ForceDirectories(trash + "files") || !ForceDirectories(trash + "info")) {
+    if (!ForcePrivateDirectories(trash) || !ForceDirectories(trash + "files") || !ForceDirectories(trash + "info")) {
         return false;
     }
     // A name of its own in the trash: the record is made first and exclusively, so two

@@ -85,6 +85,15 @@ TEST(Files, ExistenceFoldersDeleteRename)
     EXPECT_TRUE(ForceDirectories(folder / "x/y/z/"));
     EXPECT_TRUE(DirectoryExists(folder / "x/y/z"));
     EXPECT_FALSE(ForceDirectories(file + "/sub"));
+    // Private folders: every folder made is the user's alone; what exists keeps its permissions.
+    ASSERT_EQ(::chmod((folder / "x").c_str(), 0750), 0);
+    EXPECT_TRUE(ForcePrivateDirectories(folder / "x/private/own/"));
+    for (const auto& [name, mode] : {std::pair{"x", 0750u}, {"x/private", 0700u}, {"x/private/own", 0700u}}) {
+        struct stat status {};
+        ASSERT_EQ(::stat((folder / name).c_str(), &status), 0) << name;
+        EXPECT_EQ(status.st_mode & 07777, mode) << name;
+    }
+    EXPECT_FALSE(ForcePrivateDirectories(file + "/sub"));
 
     TestFolder::WriteFile(folder / "b.txt", "b");
     EXPECT_FALSE(RenameFile(file, folder / "b.txt"));
