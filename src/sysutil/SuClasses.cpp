@@ -280,7 +280,7 @@ void TSuRegistryMonitorThread::NewSettings(HKEY root, const std::string& key, un
         // The store's files are replaced whole on every change: watch the folder for the
         // root's file arriving, changing or going. The folder is made when there is none yet.
         const std::string fileName = RegistryStoreFileName(root);
-        if (!fileName.empty() && ForceDirectories(RegistryStoreFolder()) &&
+        if (!fileName.empty() && ForceRegistryStoreFolder() &&
             watch->Store.Open(RegistryStoreFolder(), false, FolderChange::FileName | FolderChange::LastWrite)) {
             watch->Image = RegistryKeyImage(root, watch->Key);
         }

@@ -948,7 +948,9 @@ bool TSuFileAssociation::Write()
                                  "  </mime-type>\n"
                                  "</mime-info>\n";
     const std::string mimeFolder = DataHome() + "mime/";
-    if (!ForceDirectories(mimeFolder + "packages") || !WriteFileAtomically(TypeFileName(), typeText)) {
+    // The data folder is the desktop's: private to the user when it is made here.
+    if (!ForcePrivateDirectories(DataHome()) || !ForceDirectories(mimeFolder + "packages") ||
+        !WriteFileAtomically(TypeFileName(), typeText)) {
         return false;
     }
     bool written = RunProgramAndWait("update-mime-database", {mimeFolder}) == 0;

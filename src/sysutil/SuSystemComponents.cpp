@@ -277,7 +277,11 @@ bool TSuAutoRun::Register()
     const std::string text = "[Desktop Entry]\nType=Application\nName=" + SuDesktopEntryValue(ProgramNamePart(fileName_)) +
                              "\nExec=" + SuDesktopEntryValue(exec) + "\nTerminal=false\n";
     const std::string folder = ExtractFilePath(entry);
-    return ForceDirectories(folder) && WriteFileAtomically(entry, text);
+    // A user's entry lies in the desktop's configuration folder: private to the user when it
+    // is made here.
+    const bool baseMade =
+        IsMachineKind(kind_) || ForcePrivateDirectories(ExtractFilePath(ExcludeTrailingPathDelimiter(folder)));
+    return baseMade && ForceDirectories(folder) && WriteFileAtomically(entry, text);
 }
 
 bool TSuAutoRun::Unregister()

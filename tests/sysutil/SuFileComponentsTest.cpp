@@ -873,6 +873,10 @@ TEST(SuFileAssociation, TheDesktopsToolsSeeTheTypeAndItsDefaultHandler)
     EXPECT_EQ(association.ExtDescription(), "zvtfile");
     EXPECT_EQ(association.MimeType(), "application/x-zvtfile");
     ASSERT_TRUE(FileExists(association.HandlerFileName()));
+    // The user's data folder, made for the type and its handler, is the user's alone.
+    struct stat dataStatus {};
+    ASSERT_EQ(::stat(folder.Path("data").c_str(), &dataStatus), 0);
+    EXPECT_EQ(dataStatus.st_mode & 0777, 0700u);
     EXPECT_EQ(std::system(("desktop-file-validate '" + association.HandlerFileName() + "' >&2").c_str()), 0);
     EXPECT_EQ(ShellOutput("xdg-mime query default application/x-zvtfile"), "suassoc-zvt.desktop\n");
     EXPECT_NE(ShellOutput("grep -l 'application/x-zvtfile' '" + folder.Path("data/mime/globs2") + "'"), "");

@@ -198,6 +198,10 @@ TEST(SuAutoRun, EntriesAreValidRunOnceEntriesRemoveThemselvesAndServiceKindsFail
         autoRun.SetAutoRun(false);
         EXPECT_FALSE(FileExists(entry));
         EXPECT_TRUE(autoRun.Unregister());  // nothing left to remove
+        // The user's configuration folder, made for the user's entries, is the user's alone.
+        struct stat status {};
+        ASSERT_EQ(::stat(folder.Path("user").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u);
     }
 
     // A machine folder that cannot be made, and the service kinds, fail.

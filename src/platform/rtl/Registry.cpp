@@ -268,7 +268,7 @@ TStore LoadStore(HKEY root)
 bool SaveStore(HKEY root, const TStore& store)
 {
     const std::string fileName = RegistryStoreFileName(root);
-    if (fileName.empty() || !ForceDirectories(RegistryStoreFolder())) {
+    if (fileName.empty() || !ForceRegistryStoreFolder()) {
         return false;
     }
     return WriteFileAtomically(fileName, StoreText(store));
@@ -350,22 +350,40 @@ std::string RootKeyName(HKEY root)
     return std::string();
 }
 
+namespace {
+
+// The user's configuration folder the store lies in.
+std::string ConfigurationBase()
+{
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
+        return config;
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
+        return std::string(home) + "/.config";
+    }
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+        return std::string(entry->pw_dir) + "/.config";
+    }
+    return "/tmp";
+}
+
+}  // namespace
+
 std::string RegistryStoreFolder()
 {
     if (!StoreFolderOverride().empty()) {
         return IncludeTrailingPathDelimiter(StoreFolderOverride());
     }
-    std::string base;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
-        base = config;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
-        base = std::string(home) + "/.config";
-    } else if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-        base = std::string(entry->pw_dir) + "/.config";
-    } else {
-        base = "/tmp";
+    return IncludeTrailingPathDelimiter(ConfigurationBase()) + "zentivor/registry/";
+}
+
+bool ForceRegistryStoreFolder()
+{
+    // The configuration folder is the desktop's: private to the user when it is made here.
+    if (StoreFolderOverride().empty() && !ForcePrivateDirectories(ConfigurationBase())) {
+        return false;
     }
-    return IncludeTrailingPathDelimiter(base) + "zentivor/registry/";
+    return ForceDirectories(RegistryStoreFolder());
 }
 
 void SetRegistryStoreFolder(const std::string& folder)

@@ -42,6 +42,9 @@ std::string RootKeyName(HKEY root);
 // user's configuration folder.
 std::string RegistryStoreFolder();
 void SetRegistryStoreFolder(const std::string& folder);
+// Makes the store's folder when it is missing (the user's configuration folder above it private
+// to the user when made here); whether it exists afterwards.
+bool ForceRegistryStoreFolder();
 // The file that holds a root's keys; empty for a number that is no root.
 std::string RegistryStoreFileName(HKEY root);
 

@@ -10,8 +10,10 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using ::testing::ElementsAre;
 
@@ -204,3 +206,34 @@ TEST_F(RegistryTest, AWriteThatFailsLeavesTheStoreAsItWasAndLinesItCannotReadSta
 }
 
 }  // namespace
+
+// Without a store folder of its own, the store lies in the user's configuration folder; made
+// by the store's first write, that folder is private to the user, the store's folders inside it
+// are made as any folder.
+TEST(RegistryStore, AConfigurationFolderTheStoreMakesIsPrivate)
+{
+    TestFolder folder;
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", (folder / "home/.config").c_str(), 1);
+    SetRegistryStoreFolder(std::string());
+    bool written = false;
+    {
+        TRegistry registry;
+        written = registry.OpenKey("Software\\Zentivor", true);
+        registry.WriteString("Name", "Zentivor");
+    }
+    if (saved != nullptr)
+        ::setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(written);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const auto& [name, mode] : {std::pair{"home", 0700u}, {"home/.config", 0700u},
+                                     {"home/.config/zentivor", 0777u & ~mask}}) {
+        struct stat status {};
+        ASSERT_EQ(::stat((folder / name).c_str(), &status), 0) << name;
+        EXPECT_EQ(status.st_mode & 07777, mode) << name;
+    }
+}
