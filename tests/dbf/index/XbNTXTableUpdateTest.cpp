@@ -154,8 +154,8 @@ TEST(NtxTableUpdate, AFailedPackLeavesTheOldIndexAsItWas)
 
 // A pack whose new index file cannot take the old one's place once the packed table has taken
 // the table's: the old file keeps the pack's mark and cannot be opened again, and the index stays
-// the table's index, raising at every walk and post instead of leaving the table in record
-// order, until it is rebuilt.
+// the table's index, raising at every walk and seek instead of leaving the table in record
+// order, until a pack or a rebuild makes it anew.
 TEST(NtxTableUpdate, AnIndexAPackCouldNotPutInPlaceStaysTheTablesIndexUntilRebuilt)
 {
     TScratchFolder folder;
@@ -186,11 +186,11 @@ TEST(NtxTableUpdate, AnIndexAPackCouldNotPutInPlaceStaysTheTablesIndexUntilRebui
         return std::string();
     };
     EXPECT_NE(refusal([&] { indexed->Forward(); }).find("the index must be rebuilt"), std::string::npos);
-    EXPECT_NE(refusal([&] { AppendName(table, "AANEW", 1); }).find("the index must be rebuilt"), std::string::npos);
-    EXPECT_EQ(ReadRecords(tablePath).size(), 200u) << "the refused append wrote its record";
+    EXPECT_NE(refusal([&] { indexed->index->SeekKeyRecNo(names[0], false, false); }).find("the index must be rebuilt"),
+              std::string::npos);
 
-    indexed->index->Reindex(true);
-    table.Post();
+    EXPECT_EQ(table.Pack(true), 0);
+    AppendName(table, "AANEW", 1);
     EXPECT_EQ(indexed->Forward(), KeyOrderOf(tablePath));
     indexed.reset();
     ExpectIndexMatchesTable(indexPath, tablePath);
