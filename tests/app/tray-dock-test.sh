@@ -81,21 +81,31 @@ wait_for display_up || fail "the X display never answered"
 step_done
 tray=""
 program=""
-start_tray() {
-  trayer --edge top --align right --widthtype pixel --width 100 --height 32 >> "$work/trayer.log" 2>&1 &
-  tray=$!
-}
 # A process that ended may have handed its number to another one by now: only what still runs
 # under its own name is stopped.
 running() { [ -n "$1" ] && [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$2" ]; }
+# A process started in the background is a copy of this shell, under the shell's name, until it
+# has replaced itself with the program: waits for the program itself. False when the process
+# ended before it got there.
+exec_or_end() { running "$1" "$2" || ! kill -0 "$1" 2>/dev/null; }
+became() { wait_for exec_or_end "$1" "$2" && running "$1" "$2"; }
+# A notification area that ends at once is started again by the step that waits for the icon.
+start_tray() {
+  trayer --edge top --align right --widthtype pixel --width 100 --height 32 >> "$work/trayer.log" 2>&1 &
+  tray=$!
+  became "$tray" trayer || true
+}
 cleanup() {
   running "$program" zentivor && kill "$program"
   running "$tray" trayer && kill "$tray"
 }
 trap cleanup EXIT
 [ "$order" = tray-first ] && start_tray
+begin "start"
 "$work/program/zentivor" > "$work/zentivor.log" 2>&1 &
 program=$!
+became "$program" zentivor || fail "the program ended during its start"
+step_done
 
 if [ "$order" = tray-later ]; then
   # The tracker has started once its post-start step has put the version into the main window's

@@ -5,6 +5,7 @@
 #include "dbf/XbDBFDataSet.h"
 #include "i18n/LangKit.h"
 #include "platform/classes/FormReader.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/CodePages.h"
 #include "widgets/KitCustomButton.h"
@@ -21,7 +22,22 @@ T* FindControl(const TComponent& form, const char* name)
 
 }  // namespace
 
-Townerfrm::Townerfrm(TComponent* owner) : TForm(owner)
+// Tells the dialog whenever the ticket source's current record moves, changes, or the table opens
+// or closes.
+class Townerfrm::TTicketLink : public TDataLink {
+public:
+    explicit TTicketLink(Townerfrm& form) : form_(form) {}
+
+protected:
+    void ActiveChanged() override { form_.ShowCurrentOwner(); }
+    // Also reached for a scroll, a new filter and a refresh of the table.
+    void RecordChanged(TField*) override { form_.ShowCurrentOwner(); }
+
+private:
+    Townerfrm& form_;
+};
+
+Townerfrm::Townerfrm(TComponent* owner) : TForm(owner), ticketLink_(std::make_unique<TTicketLink>(*this))
 {
     RegisterClass();
     LoadForm();
@@ -29,10 +45,13 @@ Townerfrm::Townerfrm(TComponent* owner) : TForm(owner)
     ownerversion = FindControl<TEdit>(*this, "ownerversion");
     changedproject = FindControl<TComboBox>(*this, "changedproject");
     changedversion = FindControl<TComboBox>(*this, "changedversion");
+    // Hidden, the dialog stops following the tickets; the command shows it on the current one.
+    OnHide = [this](TObject*) { ticketLink_->SetDataSource(nullptr); };
 }
 
 Townerfrm::~Townerfrm()
 {
+    ticketLink_.reset();
     DoDestroy();
     if (ownerfrm == this) {
         ownerfrm = nullptr;
@@ -79,7 +98,9 @@ void Townerfrm::okbtnClick(TObject*)
         changedversion->Text().empty()) {
         return;
     }
-    if (mainfrm == nullptr || mainfrm->maindb == nullptr || !mainfrm->maindb->Active()) {
+    // No current ticket (an empty or filtered-out table): an edit would append a new one.
+    if (mainfrm == nullptr || mainfrm->maindb == nullptr || !mainfrm->maindb->Active() ||
+        mainfrm->maindb->IsEmpty()) {
         return;
     }
     TDataSet& tickets = *mainfrm->maindb;
@@ -88,10 +109,26 @@ void Townerfrm::okbtnClick(TObject*)
     tickets.FieldByName("VERSION")->SetAsString(changedversion->Text());
     tickets.Post();
     tickets.Refresh();
-    SetModalResult(TModalResult::mrOk);
+    Close();
 }
 
 void Townerfrm::cancelbtnClick(TObject*)
 {
-    SetModalResult(TModalResult::mrCancel);
+    Close();
+}
+
+void Townerfrm::ShowFollowing(TDataSource& tickets)
+{
+    ticketLink_->SetDataSource(&tickets);
+    ShowCurrentOwner();
+    Show();
+    SetFocus();
+}
+
+void Townerfrm::ShowCurrentOwner()
+{
+    TDataSet* tickets = ticketLink_->DataSet();
+    const bool onTicket = ticketLink_->Active() && tickets != nullptr && !tickets->IsEmpty();
+    ownerproject->SetText(onTicket ? tickets->FieldByName("PRODUCT")->AsString() : std::string());
+    ownerversion->SetText(onTicket ? tickets->FieldByName("VERSION")->AsString() : std::string());
 }

@@ -1,12 +1,17 @@
 #pragma once
 // Window: the project-ownership dialog, Townerfrm.
-// Moves the current ticket to another project version. The main window's command fills the
-// current owner from the ticket and shows the dialog modally, so the ticket it moves is the one
-// it was opened on; OK writes PRODUCT and VERSION of that ticket (its sub-tickets and work time
-// stay linked through the unchanged TICKETID).
+// Moves the main window's current ticket to another project version. The main window's command
+// shows the dialog beside the main window, which stays usable meanwhile: OK writes PRODUCT and
+// VERSION of whichever ticket is current when it is pressed (its sub-tickets and work time stay
+// linked through the unchanged TICKETID), so while the dialog is shown its current owner follows
+// the current ticket and always names the ticket OK moves.
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+
+#include <memory>
+
+class TDataSource;
 
 class Townerfrm : public TForm {
 public:
@@ -25,6 +30,17 @@ public:
     // Moves the current ticket when all four boxes are filled and the ticket table is open.
     void okbtnClick(TObject* sender);
     void cancelbtnClick(TObject* sender);
+
+    // Shows the dialog, or brings it to the front when it is shown already, with its current
+    // owner following the current record of `tickets` (the main window's ticket source) until
+    // it is hidden; the owner is empty while the source has no current ticket.
+    void ShowFollowing(TDataSource& tickets);
+
+private:
+    class TTicketLink;
+    // Fills the current owner from the linked ticket source's current record.
+    void ShowCurrentOwner();
+    std::unique_ptr<TTicketLink> ticketLink_;
 };
 
 extern Townerfrm* ownerfrm;

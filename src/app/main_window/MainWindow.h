@@ -230,7 +230,8 @@ public:
     void newticketbtnClick(TObject* sender);
     void Edit1Click(TObject* sender);
     void Delete1Click(TObject* sender);
-    // Opens the ownership dialog (modal) on the current ticket.
+    // Shows the ownership dialog beside the window on the current ticket (or brings it to the
+    // front); it follows the current ticket while it is open.
     void Modificationoftheprojectownership1Click(TObject* sender);
 
     // ---- sub-ticket commands (MainWindowSubTickets.cpp): open the sub-ticket editor to add or edit a

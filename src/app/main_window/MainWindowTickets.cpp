@@ -8,6 +8,7 @@
 #include "app/editors/TicketEditor.h"
 #include "app/tables/TrackerTables.h"
 #include "dbf/XbDBFDataSet.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/CodePages.h"
 
@@ -81,12 +82,12 @@ void Tmainfrm::Modificationoftheprojectownership1Click(TObject*)
         if (maindb == nullptr || !maindb->Active() || maindb->IsEmpty() || ownerfrm == nullptr) {
             return;
         }
-        ownerfrm->ownerproject->SetText(maindb->FieldByName("PRODUCT")->AsString());
-        ownerfrm->ownerversion->SetText(maindb->FieldByName("VERSION")->AsString());
         ownerfrm->changedproject->SetText("");
         ownerfrm->changedversion->Items().Clear();
         ownerfrm->changedversion->SetText("");
-        // Modal: the ticket it moves is the one it was opened on.
-        ownerfrm->ShowModal();
+        // Beside the main window, which stays usable: the dialog's current owner is the
+        // current ticket's, whichever ticket the user selects meanwhile.
+        ownerfrm->SetPopupParent(this);
+        ownerfrm->ShowFollowing(*Get<TDataSource>("maincon"));
     });
 }

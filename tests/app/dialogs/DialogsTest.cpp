@@ -14,9 +14,12 @@
 
 #include <QImage>
 #include <QTimer>
+#include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -85,34 +88,63 @@ protected:
         ASSERT_FALSE(tickets.Eof()) << id;
     }
 
+    // T3 of project Beta 3.0, before the window starts.
+    void AddTicketOfAnotherProject()
+    {
+        FillTable(PathOf("databases/Tickets.dbf"), TTrackerTable::Tickets,
+                  {{{T_ID, "T3"}, {T_PRODUCT, "Beta"}, {T_VERSION, "3.0"}}});
+    }
+
+    // The main window's selection of a ticket.
+    void ClickTicket(Tmainfrm& window, const std::string& id)
+    {
+        GoToTicket(window, id);
+        window.maingrid->OnCellClick(nullptr);
+    }
+
+    // The main window's command; a dialog that it shows modally fails the test instead of
+    // waiting for an answer.
+    void OpenOwnershipDialog(Tmainfrm& window)
+    {
+        QTimer::singleShot(0, owner_->Widget(), [this] {
+            if (owner_->Modal()) {
+                ADD_FAILURE() << "the ownership dialog is modal";
+                owner_->cancelbtnClick(owner_.get());
+                owner_->Close();
+            }
+        });
+        window.Modificationoftheprojectownership1Click(nullptr);
+    }
+
+    // The dialog's current owner: project and version.
+    std::string Owner() const { return owner_->ownerproject->Text() + " " + owner_->ownerversion->Text(); }
+
     std::unique_ptr<Townerfrm> owner_;
     std::unique_ptr<Tfilterfrm> filter_;
 };
 
-TEST_F(Dialogs, OwnershipMovesTheTicketItWasOpenedOn)
+TEST_F(Dialogs, OwnershipDialogStaysBesideTheMainWindowAndMovesTheTicketSelectedMeanwhile)
 {
+    AddTicketOfAnotherProject();
     Tmainfrm& window = StartWithDialogs();
     GoToTicket(window, "T2");
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        shown = owner_->Visible() && owner_->Modal();
-        EXPECT_EQ(owner_->ownerproject->Text(), "Alpha");
-        EXPECT_EQ(owner_->ownerversion->Text(), "1.0");
-        EXPECT_TRUE(ContainsText(owner_->changedproject->Items(), "O'Brien Tools"));
-        owner_->changedproject->SetText("O'Brien Tools");
-        owner_->changedprojectChange(owner_->changedproject);
-        // Exactly that name: the lower-case project's version is not offered.
-        EXPECT_THAT(owner_->changedversion->Items().Text(), ::testing::AnyOf("2.1\r\n2.0\r\n", "2.0\r\n2.1\r\n"));
-        owner_->changedversion->SetText("2.1");
-        SaveArtifact(*owner_, "ownerfrm.png");
-        owner_->okbtnClick(owner_.get());
-        if (owner_->Visible() && owner_->ModalResult() == TModalResult::mrNone) {
-            ADD_FAILURE() << "the dialog stayed open";
-            owner_->Close();
-        }
-    });
-    window.Modificationoftheprojectownership1Click(nullptr);
-    EXPECT_TRUE(shown);
+    OpenOwnershipDialog(window);
+    ASSERT_TRUE(owner_->Visible());
+    EXPECT_FALSE(owner_->Modal());
+    EXPECT_EQ(Owner(), "Alpha 1.0");
+    EXPECT_TRUE(ContainsText(owner_->changedproject->Items(), "O'Brien Tools"));
+    owner_->changedproject->SetText("O'Brien Tools");
+    owner_->changedprojectChange(owner_->changedproject);
+    // Exactly that name: the lower-case project's version is not offered.
+    EXPECT_THAT(owner_->changedversion->Items().Text(), ::testing::AnyOf("2.1\r\n2.0\r\n", "2.0\r\n2.1\r\n"));
+    owner_->changedversion->SetText("2.1");
+
+    // The user selects another ticket in the main window: the dialog names it at once.
+    ClickTicket(window, "T3");
+    EXPECT_EQ(Owner(), "Beta 3.0");
+    SaveArtifact(*owner_, "ownerfrm.png");
+    owner_->okbtnClick(owner_.get());
+    EXPECT_FALSE(owner_->Visible());
     FreeWindow();
 
     if (!HavePythonModule("dbfread")) {
@@ -128,10 +160,99 @@ TEST_F(Dialogs, OwnershipMovesTheTicketItWasOpenedOn)
                   ok);
     ASSERT_TRUE(ok) << output;
     EXPECT_EQ(output, "Tickets ['T1', 'Alpha', '1.0']\n"
-                      "Tickets ['T2', \"O'Brien Tools\", '2.1']\n"
+                      "Tickets ['T2', 'Alpha', '1.0']\n"
+                      "Tickets ['T3', \"O'Brien Tools\", '2.1']\n"
                       "Subtickets ['T2', 'S1']\n"
                       "Subtickets ['T2', 'S2']\n"
                       "Worktime ['T2']\n");
+}
+
+// While no ticket is current the dialog names no owner and its OK moves nothing; it names the
+// current ticket again as soon as there is one. Also after the main window has gone.
+TEST_F(Dialogs, OwnershipDialogWithoutACurrentTicketMovesNothing)
+{
+    struct TCase {
+        const char* name;
+        std::function<void(Tmainfrm&)> takeAway;
+        std::function<void(Tmainfrm&)> giveBack;  // null: the main window is gone
+    };
+    const TCase cases[] = {
+        {"a filter no ticket passes",
+         [](Tmainfrm& window) {
+             window.maindb->SetFilter("TICKETID='none'");
+             window.maindb->SetFiltered(true);
+         },
+         [](Tmainfrm& window) { window.maindb->SetFiltered(false); }},
+        {"the ticket table closed", [](Tmainfrm& window) { window.maindb->Close(); },
+         [](Tmainfrm& window) { window.maindb->Open(); }},
+        {"the main window freed", [this](Tmainfrm&) { FreeWindow(); }, nullptr},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        Tmainfrm& window = StartWithDialogs();
+        GoToTicket(window, "T1");
+        OpenOwnershipDialog(window);
+        ASSERT_EQ(Owner(), "Alpha 1.0");
+        owner_->changedproject->SetText("O'Brien Tools");
+        owner_->changedversion->SetText("2.0");
+
+        test.takeAway(window);
+        EXPECT_EQ(Owner(), " ");
+        owner_->okbtnClick(owner_.get());
+        EXPECT_TRUE(owner_->Visible());
+        if (test.giveBack) {
+            test.giveBack(window);
+            window.maindb->First();
+            EXPECT_EQ(Owner(), "Alpha 1.0");
+            for (window.maindb->First(); !window.maindb->Eof(); window.maindb->Next()) {
+                EXPECT_EQ(window.maindb->FieldByName("PRODUCT")->AsString(), "Alpha");
+            }
+        }
+        owner_->cancelbtnClick(owner_.get());
+        EXPECT_FALSE(owner_->Visible());
+        FreeWindow();
+        owner_.reset();
+        filter_.reset();
+    }
+}
+
+// The command again while the dialog is open shows the same dialog anew on the current ticket;
+// Cancel and the title bar's close hide it without moving anything.
+TEST_F(Dialogs, OwnershipDialogOpenedAgainOrClosed)
+{
+    AddTicketOfAnotherProject();
+    Tmainfrm& window = StartWithDialogs();
+    GoToTicket(window, "T1");
+    OpenOwnershipDialog(window);
+    owner_->changedproject->SetText("O'Brien Tools");
+    owner_->changedprojectChange(owner_->changedproject);
+    owner_->changedversion->SetText("2.0");
+    ClickTicket(window, "T3");
+    OpenOwnershipDialog(window);
+    EXPECT_TRUE(owner_->Visible());
+    EXPECT_EQ(Owner(), "Beta 3.0");
+    EXPECT_EQ(owner_->changedproject->Text(), "");
+    EXPECT_EQ(owner_->changedversion->Text(), "");
+    EXPECT_EQ(owner_->changedversion->Items().Count(), 0);
+    EXPECT_TRUE(Boxes().empty());
+
+    const std::pair<const char*, std::function<void()>> closings[] = {
+        {"Cancel", [this] { owner_->cancelbtnClick(owner_.get()); }},
+        {"the title bar", [this] { owner_->Close(); }},
+    };
+    for (const auto& [name, close] : closings) {
+        SCOPED_TRACE(name);
+        OpenOwnershipDialog(window);
+        owner_->changedproject->SetText("O'Brien Tools");
+        owner_->changedversion->SetText("2.0");
+        close();
+        EXPECT_FALSE(owner_->Visible());
+        EXPECT_EQ(window.maindb->FieldByName("PRODUCT")->AsString(), "Beta");
+    }
+    // Shown again on another ticket, it names that one.
+    ClickTicket(window, "T2");
+    OpenOwnershipDialog(window);
+    EXPECT_EQ(Owner(), "Alpha 1.0");
 }
 
 TEST_F(Dialogs, OwnershipNeedsAllFourBoxes)
