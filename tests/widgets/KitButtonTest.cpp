@@ -72,7 +72,7 @@ protected:
     std::unique_ptr<TForm> form;
 };
 
-TEST_F(KitButton, ClicksFromMouseSpaceAndTheKeysOfAModalForm)
+TEST_F(KitButton, ClicksFromMouseSpaceAndTheKeysOfAForm)
 {
     auto* ok = Make<TKitButton>("ok", 10, 10);
     auto* cancel = Make<TKitButton>("cancel", 100, 10);
@@ -94,9 +94,14 @@ TEST_F(KitButton, ClicksFromMouseSpaceAndTheKeysOfAModalForm)
     ok->Widget()->setFocus();
     QTest::keyClick(ok->Widget(), Qt::Key_Space);
     EXPECT_EQ(okClicks, 2);
-    // A form that is not modal leaves Esc alone.
+    // A form that is not modal takes the keys too: Esc clicks the cancel button, Enter the
+    // default one; the form stays shown, its buttons' ModalResult asks nothing of it.
+    edit->Widget()->setFocus();
     QTest::keyClick(edit->Widget(), Qt::Key_Escape);
-    EXPECT_EQ(cancelClicks, 0);
+    EXPECT_EQ(cancelClicks, 1);
+    QTest::keyClick(edit->Widget(), Qt::Key_Return);
+    EXPECT_EQ(okClicks, 3);
+    EXPECT_TRUE(form->Visible());
     form->Hide();
 
     // Modal: Esc in the edit clicks the cancel button, Enter the default one, Enter on a
@@ -118,8 +123,8 @@ TEST_F(KitButton, ClicksFromMouseSpaceAndTheKeysOfAModalForm)
         });
         EXPECT_EQ(form->ShowModal(), c.result) << c.key;
     }
-    EXPECT_EQ(cancelClicks, 2);
-    EXPECT_EQ(okClicks, 3);
+    EXPECT_EQ(cancelClicks, 3);
+    EXPECT_EQ(okClicks, 4);
 }
 
 TEST_F(KitButton, DropDownMenuOpensAtItsPlaceAfterOnClick)

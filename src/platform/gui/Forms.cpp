@@ -631,9 +631,9 @@ bool TCustomForm::WidgetEvent(QEvent* event)
     QWidget* window = Widget();
     switch (event->type()) {
     case QEvent::KeyPress:
-        // A key no control took: Esc clicks the cancel button and Enter the focused or default
-        // button of a modal form.
-        if (Modal() && DialogKey(static_cast<QKeyEvent*>(event)->key())) {
+        // A key no control took: Esc clicks the form's cancel button and Enter the focused or
+        // default button, on a modal form and on a modeless one alike.
+        if (DialogKey(static_cast<QKeyEvent*>(event)->key())) {
             return true;
         }
         break;

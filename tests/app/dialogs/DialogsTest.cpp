@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include <QImage>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -239,6 +240,7 @@ TEST_F(Dialogs, OwnershipDialogOpenedAgainOrClosed)
     const std::pair<const char*, std::function<void()>> closings[] = {
         {"Cancel", [this] { owner_->cancelbtnClick(owner_.get()); }},
         {"the title bar", [this] { owner_->Close(); }},
+        {"Esc", [this] { QTest::keyClick(owner_->changedversion->Widget(), Qt::Key_Escape); }},
     };
     for (const auto& [name, close] : closings) {
         SCOPED_TRACE(name);
