@@ -1,5 +1,6 @@
 #include "dbf/XbDBFDataSet.h"
 #include "dbf/XbDBFDataLink.h"
+#include "dbf/XbDBFPackFiles.h"
 
 #include "dbf/XbDBFUtil.h"
 #include "platform/rtl/Exceptions.h"
@@ -149,6 +150,12 @@ void TXbSmartDBF::InternalOpen()
         currentSlot_ = -1;
         bofMark_ = eofMark_ = true;
 
+        // What a pack of this table that was stopped on its way left is settled before the memo
+        // file opens: it may have moved the old memo file aside.
+        if (StorageType == TProxyStreamType::pstFile) {
+            bool foxMemo = false;
+            XbSettleStoppedPack(DBFFileName, LobFileName(layout_.Header.VersionByte, foxMemo));
+        }
         OpenLobFile(layout_.Header.VersionByte);
         FieldDefs().SetUpdated(false);
         FieldDefs().Update();
@@ -550,20 +557,27 @@ void TXbSmartDBF::CloseLobFile() noexcept
     lobBlockSizeInUse_ = 0;
 }
 
-void TXbSmartDBF::OpenLobFile(uint8_t versionByte)
+std::string TXbSmartDBF::LobFileName(uint8_t versionByte, bool& foxMemo) const
 {
     const bool dbt = versionByte == 0x83 || versionByte == 0x8B || versionByte == 0x8C;
-    const bool fpt = versionByte == 0xF5 || ((versionByte == 0x30 || versionByte == 0x31) &&
-                                              memoKind_ == TXbMemoKind::VisualFoxPro);
-    if (!dbt && !fpt)
+    foxMemo = versionByte == 0xF5 ||
+              ((versionByte == 0x30 || versionByte == 0x31) && memoKind_ == TXbMemoKind::VisualFoxPro);
+    if (!dbt && !foxMemo)
+        return std::string();
+    const std::string name = MemoFileName(DBFFileName, foxMemo);
+    return StorageType == TProxyStreamType::pstFile ? XbFindFileIgnoringCase(name) : name;
+}
+
+void TXbSmartDBF::OpenLobFile(uint8_t versionByte)
+{
+    bool fpt = false;
+    const std::string name = LobFileName(versionByte, fpt);
+    if (name.empty())
         return;
     lobStream_->CloseStream();
     lobStream_->AccessMode().SetAccessMode(accessMode_->AccessMode());
     lobStream_->ProxyStreamType = StorageType;
     lobStream_->SetOuterStream(OuterLobStream);
-    std::string name = MemoFileName(DBFFileName, fpt);
-    if (StorageType == TProxyStreamType::pstFile)
-        name = XbFindFileIgnoringCase(name);
     lobStream_->FileName = name;
     lobOpenError_.clear();
     if (!lobStream_->OpenStream()) {

@@ -539,6 +539,9 @@ private:
     // Completes the record rewrite a killed writer left a note of (opens for writing only).
     void FinishInterruptedRewrite() noexcept;
     bool MemoIsFoxPro(uint8_t versionByte) const noexcept;
+    // The memo file of a table of the version byte (a disk file found without regard to case),
+    // and whether it is a FoxPro one; empty for a table without a memo file.
+    std::string LobFileName(uint8_t versionByte, bool& foxMemo) const;
     std::vector<uint8_t> BuildTableImage(uint8_t& versionByte, bool& needsMemo);
     void FillFieldDefs(TXbDBFFieldDefs& defs, const std::vector<TXbFieldLayout>& fields, const std::string& prefix);
     void AddFrameworkFieldDef(TFieldDefs& target, TXbDBFFieldDef& def);

@@ -2,16 +2,18 @@
 // kept records only.
 //
 // The new table and memo images are built completely before anything old is touched: for
-// disk tables as temporary files beside the table (the same file system, so a rename replaces
-// a file whole), for tables kept in streams in memory. Only when both are complete and
-// flushed do they replace the old files, by rename; when any step fails, the temporary files
-// are removed and the old files stay exactly as they were. Memo contents are copied as stored
-// bytes (deciphered under their old place and enciphered under the new one), never through
-// the text conversion of the field layer, so nothing is lost in translation.
+// disk tables as files beside the table named after it (the same file system, so a rename
+// replaces a file whole; XbDBFPackFiles.h), for tables kept in streams in memory. Only when both
+// are complete and flushed do they replace the old files, by rename; when any step fails, the
+// packed files are removed and the old files stay exactly as they were. What a pack stopped on
+// its way (a killed program) left is settled by the next open of the table. Memo contents are
+// copied as stored bytes (deciphered under their old place and enciphered under the new one),
+// never through the text conversion of the field layer, so nothing is lost in translation.
 
 #include "dbf/XbDBFDataSet.h"
 
 #include "dbf/XbDBFFileSteps.h"
+#include "dbf/XbDBFPackFiles.h"
 #include "dbf/XbDBFRewriteNote.h"
 #include "dbf/XbDBFUtil.h"
 #include "platform/rtl/Exceptions.h"
@@ -30,31 +32,39 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// A file image under construction: a temporary file beside the table, or bytes in memory for
-// tables kept in streams. Written front to back, with patches to what is already there. On
-// disk, what is appended gathers in memory and goes to the file in pieces of kPieceBytes, so
-// the many small writes of records and memos cost few system calls.
+bool FileThere(const std::string& name)
+{
+    std::error_code error;
+    return std::filesystem::exists(name, error);
+}
+
+// A file image under construction: a packed file beside the table (XbDBFPackFiles.h), or bytes
+// in memory for tables kept in streams. Written front to back, with patches to what is already
+// there. On disk, what is appended gathers in memory and goes to the file in pieces of
+// kPieceBytes, so the many small writes of records and memos cost few system calls.
 class TPackOutput {
 public:
-    TPackOutput(bool onDisk, std::string folder, std::string purpose)
-        : onDisk_(onDisk), folder_(std::move(folder)), purpose_(std::move(purpose))
+    TPackOutput(bool onDisk, std::string name, std::string purpose)
+        : onDisk_(onDisk), name_(std::move(name)), purpose_(std::move(purpose))
     {
     }
     ~TPackOutput() { Discard(); }
     TPackOutput(const TPackOutput&) = delete;
     TPackOutput& operator=(const TPackOutput&) = delete;
 
+    // Makes the file where no file of its name is (one that a stopped pack left, and nobody
+    // holds, goes first), and holds it open until it is renamed or removed: so only a stopped
+    // pack's file is ever found unheld.
     void Create()
     {
         if (!onDisk_)
             return;
-        name_ = MakeTempFileName(folder_);
-        if (name_.empty())
-            throw Exception("TXbSmartDBF.Pack: Can not create temporary " + purpose_ + " file in " + Quoted(folder_) +
-                            " !" + OsErrorInfo(errno));
-        if (!file_.Open(name_, fmOpenReadWrite | fmShareExclusive))
-            throw Exception("TXbSmartDBF.Pack: Can not open temporary file " + Quoted(name_) + " !" +
-                            OsErrorInfo(file_.LastError()));
+        constexpr unsigned kHoldMode = fmOpenReadWrite | fmShareDenyNone;
+        made_ = file_.CreateNew(name_, kHoldMode) ||
+                (file_.LastError() == EEXIST && RemoveUnheldFile(name_) && file_.CreateNew(name_, kHoldMode));
+        if (!made_)
+            throw Exception("TXbSmartDBF.Pack: Can not create temporary " + purpose_ + " file " + Quoted(name_) +
+                            " !" + OsErrorInfo(file_.LastError()));
     }
 
     const std::string& Name() const noexcept { return name_; }
@@ -112,7 +122,7 @@ public:
         size_ = std::max<int64_t>(size_, offset + static_cast<int64_t>(count));
     }
 
-    // Everything on disk and the file closed: ready to be renamed.
+    // Everything on disk: ready to be renamed (the file stays held until then).
     void Finish()
     {
         if (!onDisk_)
@@ -121,19 +131,24 @@ public:
         if (!XbFileStepAllowed("flush " + purpose_) || ::fsync(file_.Descriptor()) != 0)
             throw Exception("TXbSmartDBF.Pack: Can not write file " + Quoted(name_) + " !" +
                             OsErrorInfo(errno != 0 ? errno : EIO));
+    }
+
+    // The file now lives under another name, or stays for the next open of the table to settle:
+    // nothing to remove any more, and the hold goes.
+    void Keep() noexcept
+    {
+        made_ = false;
         file_.Close();
     }
 
-    // The file now lives under another name: nothing to remove any more.
-    void Keep() noexcept { name_.clear(); }
-
+    // The file goes while it is still held, so nobody finds it unheld on its way out.
     void Discard() noexcept
     {
         pending_.clear();
-        file_.Close();
-        if (!name_.empty())
+        if (made_)
             ::unlink(name_.c_str());
-        name_.clear();
+        made_ = false;
+        file_.Close();
     }
 
 private:
@@ -157,9 +172,10 @@ private:
     }
 
     bool onDisk_;
-    std::string folder_;
-    std::string purpose_;
     std::string name_;
+    std::string purpose_;
+    // The file was made here and is held by file_.
+    bool made_ = false;
     TFileHandle file_;
     std::vector<uint8_t> bytes_;
     int64_t size_ = 0;
@@ -540,7 +556,12 @@ int TXbSmartDBF::Pack(bool)
 
     const bool onDisk = StorageType == TProxyStreamType::pstFile;
     const std::string tableName = tableStream_->FileName;
-    const std::string folder = std::filesystem::path(tableName).parent_path().string();
+    // An old memo file that a stopped pack moved aside waits for the next open of the table to
+    // put it back: this pack would move another over it.
+    const std::string backupName = XbPackFileName(tableName, TXbPackFile::OldMemo);
+    if (onDisk && FileThere(backupName))
+        throw Exception("TXbSmartDBF.Pack: Can not pack " + Quoted(tableName) + " : the old memo file of a pack that " +
+                        "was stopped on its way waits in " + Quoted(backupName) + ", for the next open of the table.");
     const bool withMemo = lobStream_->IsOpen() && (memoKind_ == TXbMemoKind::DBaseIII ||
                                                    memoKind_ == TXbMemoKind::DBaseIV ||
                                                    memoKind_ == TXbMemoKind::DBaseV ||
@@ -551,8 +572,8 @@ int TXbSmartDBF::Pack(bool)
                                        ? TPackMemoLayout::FoxPro
                                        : TPackMemoLayout::DBaseIV;
 
-    TPackOutput newTable(onDisk, folder, "table");
-    TPackOutput newMemo(onDisk, folder, "memo");
+    TPackOutput newTable(onDisk, XbPackFileName(tableName, TXbPackFile::Table), "table");
+    TPackOutput newMemo(onDisk, XbPackFileName(tableName, TXbPackFile::Memo), "memo");
     newTable.Create();
     std::vector<TPackMemoField> memoFields;
     std::unique_ptr<TMemoCopier> memoCopier;
@@ -661,23 +682,20 @@ int TXbSmartDBF::Pack(bool)
         }
         rebuild.Mark();
         const std::string memoName = withMemo ? lobStream_->FileName : std::string();
-        std::string backupName;
+        // The old memo file waits aside while the packed files take their places. Should it not
+        // go back after a failed rename, the packed table stays beside it, so that the next open
+        // of the table puts it back (XbDBFPackFiles.h).
+        auto restoreMemo = [&]() noexcept {
+            if (std::rename(backupName.c_str(), memoName.c_str()) != 0)
+                newTable.Keep();
+        };
         if (withMemo) {
             newMemo.Finish();
-            backupName = MakeTempFileName(folder);
-            if (backupName.empty())
-                throw Exception("TXbSmartDBF.Pack: Can not create temporary memo file in " + Quoted(folder) + " !" +
-                                OsErrorInfo(errno));
-            try {
-                RenameFile(memoName, backupName);
-            } catch (...) {
-                ::unlink(backupName.c_str());
-                throw;
-            }
+            RenameFile(memoName, backupName);
             try {
                 RenameFile(newMemo.Name(), memoName);
             } catch (...) {
-                std::rename(backupName.c_str(), memoName.c_str());
+                restoreMemo();
                 throw;
             }
             newMemo.Keep();
@@ -686,7 +704,7 @@ int TXbSmartDBF::Pack(bool)
             RenameFile(newTable.Name(), tableName);
         } catch (...) {
             if (withMemo)
-                std::rename(backupName.c_str(), memoName.c_str());
+                restoreMemo();
             throw;
         }
         newTable.Keep();
@@ -724,4 +742,42 @@ int TXbSmartDBF::Pack(bool)
     First();
     PackLobHandlerClose();
     return static_cast<int>(oldRecNo - newRecNo);
+}
+
+// ---- what a stopped pack left
+
+std::string XbPackFileName(const std::string& tableFile, TXbPackFile file)
+{
+    switch (file) {
+    case TXbPackFile::Table: return tableFile + ".XBT.tmp";
+    case TXbPackFile::Memo: return tableFile + ".XBM.tmp";
+    case TXbPackFile::OldMemo: return tableFile + ".XBK.tmp";
+    }
+    return tableFile + ".XBT.tmp";
+}
+
+bool XbSettleStoppedPack(const std::string& tableFile, const std::string& memoFile) noexcept
+{
+    try {
+        const std::string packedTable = XbPackFileName(tableFile, TXbPackFile::Table);
+        const std::string oldMemo = XbPackFileName(tableFile, TXbPackFile::OldMemo);
+        if (FileThere(oldMemo)) {
+            // Held while its pack runs: the table holds it open.
+            TFileHandle probe;
+            if (!probe.Open(oldMemo, fmOpenRead | fmShareExclusive)) {
+                if (probe.LastError() != ENOENT)
+                    return false;
+            } else if (FileThere(packedTable)) {
+                if (memoFile.empty() || std::rename(oldMemo.c_str(), memoFile.c_str()) != 0)
+                    return false;
+            } else if (::unlink(oldMemo.c_str()) != 0 && errno != ENOENT) {
+                return false;
+            }
+        }
+        // The packed table goes only after the old memo file: while that waits, it tells that
+        // the table file is the old one.
+        return RemoveUnheldFile(packedTable) && RemoveUnheldFile(XbPackFileName(tableFile, TXbPackFile::Memo));
+    } catch (...) {
+        return false;
+    }
 }

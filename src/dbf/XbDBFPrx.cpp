@@ -149,6 +149,16 @@ bool TProxyStream::CreateProxyStream()
     return StartStream(true);
 }
 
+bool TProxyStream::CreateTemporaryStream(const std::string& folder)
+{
+    CloseStream();
+    ++changes_;
+    ProxyStreamType = TProxyStreamType::pstFile;
+    FileName = folder;
+    filePosition_ = 0;
+    return file_.CreateTemporary(folder, "XBT");
+}
+
 bool TProxyStream::OpenStream()
 {
     return StartStream(false);

@@ -96,6 +96,10 @@ public:
     TProxyLockEvent OnUnlockEvent;
 
     bool CreateProxyStream();
+    // Makes the stream a new file without a name in `folder`, open for reading and writing
+    // (TFileHandle::CreateTemporary): nothing of it outlives its last close, or its process.
+    // FileName names the folder.
+    bool CreateTemporaryStream(const std::string& folder);
     bool OpenStream();
     bool IsOpen() const noexcept;
     void CloseStream() noexcept;

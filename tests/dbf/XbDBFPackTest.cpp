@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -87,6 +89,90 @@ TFileIdentity OpenedByAnotherProgram(const std::string& path)
     int status = 0;
     ::waitpid(child, &status, 0);
     return identity;
+}
+
+// Every step a pack of the table takes, in order, from a run on a copy.
+std::vector<std::string> StepsOfAPack(const std::string& file, const std::string& memoFile)
+{
+    std::vector<std::string> steps;
+    TScratchFolder copyFolder;
+    const std::string copyFile = copyFolder.File(std::filesystem::path(file).filename().string());
+    std::filesystem::copy_file(file, copyFile);
+    std::filesystem::copy_file(memoFile, copyFolder.File(std::filesystem::path(memoFile).filename().string()));
+    auto copy = OpenTable(copyFile);
+    SetXbFileStepHook([&steps](const std::string& step) {
+        steps.push_back(step);
+        return true;
+    });
+    copy->Pack(false);
+    SetXbFileStepHook({});
+    return steps;
+}
+
+// A pack of the table in a child process that stops just before its step of that name, and
+// waits there until it is killed.
+class TPackStoppedAt {
+public:
+    TPackStoppedAt(const std::string& file, const std::string& step)
+    {
+        int told[2], wait[2];
+        if (::pipe(told) != 0 || ::pipe(wait) != 0)
+            std::abort();
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(told[0]);
+            ::close(wait[1]);
+            try {
+                auto table = OpenTable(file);
+                SetXbFileStepHook([&](const std::string& announced) {
+                    if (announced == step) {
+                        char word = 's';
+                        (void)!::write(told[1], &word, 1);
+                        (void)!::read(wait[0], &word, 1);  // returns when the parent ends
+                    }
+                    return true;
+                });
+                table->Pack(false);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        ::close(told[1]);
+        ::close(wait[0]);
+        char word = 0;
+        stopped_ = ::read(told[0], &word, 1) == 1;
+        ::close(told[0]);
+        wait_ = wait[1];
+    }
+    ~TPackStoppedAt() { Kill(); }
+    TPackStoppedAt(const TPackStoppedAt&) = delete;
+    TPackStoppedAt& operator=(const TPackStoppedAt&) = delete;
+
+    bool Stopped() const noexcept { return stopped_; }
+    void Kill()
+    {
+        if (child_ <= 0)
+            return;
+        ::kill(child_, SIGKILL);
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+        ::close(wait_);
+        child_ = -1;
+    }
+
+private:
+    pid_t child_ = -1;
+    int wait_ = -1;
+    bool stopped_ = false;
+};
+
+std::vector<std::string> FilesIn(const TScratchFolder& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TEST(XbDBFPack, RemovesDeletedRecordsAndRewritesMemos)
@@ -258,20 +344,7 @@ TEST(XbDBFPack, AFailedStepLeavesTheOldFilesAsTheyWere)
     const std::vector<uint8_t> dbfBefore = ReadWholeFile(file);
     const std::vector<uint8_t> memoBefore = ReadWholeFile(memoFile);
 
-    // Every step the pack takes, in order, from a run on a copy.
-    std::vector<std::string> steps;
-    {
-        TScratchFolder copyFolder;
-        std::filesystem::copy_file(file, copyFolder.File("notes.dbf"));
-        std::filesystem::copy_file(memoFile, copyFolder.File("notes.dbt"));
-        auto copy = OpenTable(copyFolder.File("notes.dbf"));
-        SetXbFileStepHook([&steps](const std::string& step) {
-            steps.push_back(step);
-            return true;
-        });
-        copy->Pack(false);
-        SetXbFileStepHook({});
-    }
+    const std::vector<std::string> steps = StepsOfAPack(file, memoFile);
     ASSERT_GE(steps.size(), 6u);  // writes of both files, two flushes, three renames
     for (size_t failing = 0; failing < steps.size(); ++failing) {
         SCOPED_TRACE("failing step " + std::to_string(failing) + ": " + steps[failing]);
@@ -391,3 +464,71 @@ TEST(XbDBFPack, OutsideToolsSeeTheSameLiveRecords)
 }
 
 }  // namespace
+
+// A pack killed at any of its steps: while it stands there, another program cannot open the table
+// and so touches none of its files; killed there, it leaves the table and memo files as they were
+// (an old memo file it had moved aside goes back) once the table opens again, and no file of its
+// own. Another program's temporary file stays.
+TEST(XbDBFPack, APackKilledOnItsWayLeavesTheOldFilesAndNothingElse)
+{
+    struct Case {
+        xBaseVersion version;
+        int blockSize;
+        const char* memoName;
+    };
+    for (const Case& c : {Case{xBaseVersion::xBaseIII, 512, "notes.dbt"}, Case{xBaseVersion::xFoxPro, 128, "notes.fpt"}}) {
+        std::vector<std::string> steps;
+        for (size_t at = 0; at == 0 || at < steps.size(); ++at) {
+            TScratchFolder folder;
+            const std::string file = folder.File("notes.dbf");
+            const std::string memoFile = folder.File(c.memoName);
+            std::string contents;
+            {
+                auto table = ThreeNotes(file, c.version, c.blockSize);
+                contents = Contents(*table);
+            }
+            if (steps.empty())
+                steps = StepsOfAPack(file, memoFile);
+            ASSERT_LT(at, steps.size());
+            SCOPED_TRACE(std::string(c.memoName) + ", killed at " + steps[at]);
+            WriteWholeFile(folder.File("XBT1234.tmp"), {1, 2, 3});
+            const std::vector<uint8_t> dbfBefore = ReadWholeFile(file);
+            const std::vector<uint8_t> memoBefore = ReadWholeFile(memoFile);
+            {
+                TPackStoppedAt packer(file, steps[at]);
+                ASSERT_TRUE(packer.Stopped());
+                const std::vector<std::string> during = FilesIn(folder);
+                EXPECT_THROW(OpenTable(file, {.AccessMode = TAccessMode::kShareDenyNone}), Exception);
+                EXPECT_EQ(FilesIn(folder), during);
+                packer.Kill();
+            }
+            auto reopened = OpenTable(file);
+            EXPECT_EQ(Contents(*reopened), contents);
+            reopened.reset();
+            EXPECT_EQ(ReadWholeFile(file), dbfBefore);
+            EXPECT_EQ(ReadWholeFile(memoFile), memoBefore);
+            EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"XBT1234.tmp", "notes.dbf", c.memoName}));
+        }
+    }
+}
+
+// Killed after the packed table took the table file's place, a pack leaves the old memo file
+// aside: the next open removes it and keeps the packed files.
+TEST(XbDBFPack, AnOldMemoFileLeftAfterThePackedTableStoodGoesWithTheNextOpen)
+{
+    TScratchFolder folder;
+    const std::string file = folder.File("notes.dbf");
+    const std::string memoFile = folder.File("notes.dbt");
+    auto table = ThreeNotes(file, xBaseVersion::xBaseIII, 512);
+    const std::vector<uint8_t> oldMemo = ReadWholeFile(memoFile);
+    ASSERT_EQ(table->Pack(false), 1);
+    table.reset();
+    const std::vector<uint8_t> packedMemo = ReadWholeFile(memoFile);
+    WriteWholeFile(folder.File("notes.dbf.XBK.tmp"), oldMemo);
+
+    auto reopened = OpenTable(file);
+    EXPECT_EQ(Contents(*reopened), "one=first memo;three=third memo;");
+    reopened.reset();
+    EXPECT_EQ(ReadWholeFile(memoFile), packedMemo);
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"notes.dbf", "notes.dbt"}));
+}

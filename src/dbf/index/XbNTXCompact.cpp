@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 
 namespace {
@@ -241,25 +240,25 @@ void TXbNTXCompactIndex::RepairRightEdge()
 
 // ---- sorted block file
 
-TXbNTXBlockIterator::TXbNTXBlockIterator(std::string fileName, int keySize)
-    : fileName_(std::move(fileName)), keySize_(keySize)
+TXbNTXBlockIterator::TXbNTXBlockIterator(std::unique_ptr<TProxyStream> file, int keySize)
+    : file_(std::move(file)), keySize_(keySize)
 {
 }
 
+TXbNTXBlockIterator::~TXbNTXBlockIterator() { Close(); }
+
 void TXbNTXBlockIterator::Open()
 {
-    TProxyStream stream;
-    stream.FileName = fileName_;
-    stream.AccessMode().SetAccessMode(TAccessMode::kShareDenyNone);
-    const int64_t size = stream.OpenStream() ? stream.SeekTo(0, 2) : -1;
+    const std::string name = file_ ? file_->FileName : std::string();
+    const int64_t size = file_ ? file_->SeekTo(0, 2) : -1;
     block_.assign(size > 0 ? static_cast<size_t>(size) : 0, 0);
-    if (size < 2 || stream.SeekTo(0, 0) != 0 || stream.ReadBlock(block_.data(), size) != size)
-        throw Exception("TXbNTXBlockIterator.Open: Open Error " + NTXQuoted(fileName_));
+    if (size < 2 || file_->SeekTo(0, 0) != 0 || file_->ReadBlock(block_.data(), size) != size)
+        throw Exception("TXbNTXBlockIterator.Open: Open Error " + NTXQuoted(name));
     opened_ = true;
     count_ = TXbNTXPage::Load16(block_.data());
     position_ = 0;
     if (2 + 2 * static_cast<size_t>(count_) > block_.size())
-        throw Exception("TXbNTXBlockIterator.Open: Open Error " + NTXQuoted(fileName_));
+        throw Exception("TXbNTXBlockIterator.Open: Open Error " + NTXQuoted(name));
     Load();
 }
 
@@ -270,7 +269,7 @@ void TXbNTXBlockIterator::Load()
         return;
     const size_t offset = TXbNTXPage::Load16(block_.data() + 2 + 2 * static_cast<size_t>(position_));
     if (offset + 4 + static_cast<size_t>(keySize_) > block_.size())
-        throw Exception("TXbNTXBlockIterator.Open: Open Error " + NTXQuoted(fileName_));
+        throw Exception("TXbNTXBlockIterator.Open: Open Error " + NTXQuoted(file_->FileName));
     recNo_ = TXbNTXPage::Load32(block_.data() + offset);
     key_ = block_.data() + offset + 4;
 }
@@ -288,22 +287,21 @@ void TXbNTXBlockIterator::Close() noexcept
     block_.clear();
     key_ = nullptr;
     eof_ = true;
-    if (!fileName_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(fileName_, ignored);
-    }
+    file_.reset();
     opened_ = false;
 }
 
 // ---- temporary NTX file
 
-TXbNTXIterator::TXbNTXIterator(std::string fileName) : fileName_(std::move(fileName)) {}
+TXbNTXIterator::TXbNTXIterator(std::unique_ptr<TProxyStream> file) : stream_(std::move(file)) {}
+
+TXbNTXIterator::~TXbNTXIterator() { Close(); }
 
 void TXbNTXIterator::ReadPage(uint32_t offset, std::vector<uint8_t>& page)
 {
     page.resize(kNTXPageSize);
     if (!NTXPageOffsetValid(offset, fileSize_))
-        throw Exception("TXbNTXIterator.Open: Open Error " + NTXQuoted(fileName_));
+        throw Exception("TXbNTXIterator.Open: Open Error " + NTXQuoted(stream_->FileName));
     // A file written bottom-up holds its leaves in key order, so the pages ahead are read with
     // this one.
     if (offset < windowStart_ || offset + kNTXPageSize > windowStart_ + windowBytes_) {
@@ -311,21 +309,21 @@ void TXbNTXIterator::ReadPage(uint32_t offset, std::vector<uint8_t>& page)
         const int64_t wanted = static_cast<int64_t>(std::min<uint64_t>(kWindowBytes, fileSize_ - offset));
         windowBytes_ = 0;
         if (NTXReadAt(*stream_, offset, window_.data(), wanted) != wanted)
-            throw Exception("TXbNTXIterator.Open: Open Error " + NTXQuoted(fileName_));
+            throw Exception("TXbNTXIterator.Open: Open Error " + NTXQuoted(stream_->FileName));
         windowStart_ = offset;
         windowBytes_ = static_cast<uint64_t>(wanted);
     }
     std::memcpy(page.data(), window_.data() + (offset - windowStart_), kNTXPageSize);
     const std::string fault = CheckNTXPage(page.data(), geometry_, fileSize_);
     if (!fault.empty())
-        throw Exception(NTXDamagedMessage(fileName_, fault));
+        throw Exception(NTXDamagedMessage(stream_->FileName, fault));
 }
 
 void TXbNTXIterator::Descend(uint32_t offset)
 {
     for (;;) {
         if (stack_.size() >= static_cast<size_t>(kNTXMaxDepth))
-            throw Exception(NTXDamagedMessage(fileName_, "the tree is too deep"));
+            throw Exception(NTXDamagedMessage(stream_->FileName, "the tree is too deep"));
         stack_.push_back({offset, 0});
         if (pages_.size() < stack_.size())
             pages_.emplace_back();
@@ -356,11 +354,8 @@ void TXbNTXIterator::Deliver()
 
 void TXbNTXIterator::Open()
 {
-    stream_ = std::make_unique<TProxyStream>();
-    stream_->FileName = fileName_;
-    stream_->AccessMode().SetAccessMode(TAccessMode::kShareDenyNone);
-    if (!stream_->OpenStream())
-        throw Exception("TXbNTXIterator.Open: Open Error " + NTXQuoted(fileName_));
+    if (!stream_ || !stream_->IsOpen())
+        throw Exception("TXbNTXIterator.Open: Open Error " + NTXQuoted(stream_ ? stream_->FileName : std::string()));
     opened_ = true;
     windowStart_ = 0;
     windowBytes_ = 0;
@@ -368,11 +363,11 @@ void TXbNTXIterator::Open()
     fileSize_ = size > 0 ? static_cast<uint64_t>(size) : 0;
     uint8_t image[kNTXHeaderSize];
     if (NTXReadAt(*stream_, 0, image, kNTXHeaderSize) != kNTXHeaderSize)
-        throw Exception("TXbNTXIterator.Open: Open Error " + NTXQuoted(fileName_));
+        throw Exception("TXbNTXIterator.Open: Open Error " + NTXQuoted(stream_->FileName));
     header_ = ReadNTXHeader(image);
     const std::string fault = CheckNTXHeader(header_, fileSize_);
     if (!fault.empty())
-        throw Exception(NTXDamagedMessage(fileName_, fault));
+        throw Exception(NTXDamagedMessage(stream_->FileName, fault));
     geometry_ = TXbNTXGeometry::Of(header_);
     stack_.clear();
     Descend(header_.Root);
@@ -394,8 +389,6 @@ void TXbNTXIterator::Next()
 
 void TXbNTXIterator::Close() noexcept
 {
-    if (stream_)
-        stream_->CloseStream();
     stream_.reset();
     stack_.clear();
     window_.clear();
@@ -403,10 +396,6 @@ void TXbNTXIterator::Close() noexcept
     windowBytes_ = 0;
     key_ = nullptr;
     eof_ = true;
-    if (!fileName_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(fileName_, ignored);
-    }
     opened_ = false;
 }
 

@@ -64,20 +64,6 @@ constexpr int32_t kInsertLookahead = 16;
 // Pages the compact build writes at once into its temporary files.
 constexpr int kTempPagesPerWrite = 32;
 
-// A temporary file removed when this goes, unless it was handed on.
-struct TTempFile {
-    std::string Name;
-    ~TTempFile() { Remove(); }
-    void Remove() noexcept
-    {
-        if (!Name.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(Name, ignored);
-            Name.clear();
-        }
-    }
-};
-
 std::string FolderOf(const std::string& fileName)
 {
     const std::string folder = std::filesystem::path(fileName).parent_path().string();
@@ -669,7 +655,6 @@ void TXbNTXIndexBuilder::UsingSorter(const char* operation, const TXbSorterClass
         throw Exception(std::string("TXbNTXIndex.") + operation + ": Sorter object is null!");
     std::unique_ptr<TXbSorterAbstract> sorter;
     std::unique_ptr<TProxyStream> tempStream;
-    TTempFile tempFile;
     std::vector<uint8_t> item;
     Build(
         operation, activate, true,
@@ -681,12 +666,11 @@ void TXbNTXIndexBuilder::UsingSorter(const char* operation, const TXbSorterClass
             TXbSorterSettings settings = SorterSettings(scan, records);
             if (sorterClass->Outer) {
                 const TXbOuterSorterProperties& outer = scan.Index.OuterSorterProperties();
-                tempFile.Name = MakeTempFileName(outer.TmpPath.empty() ? std::string("SYSTEM_TMP_PATH") : outer.TmpPath);
+                // The runs go into a file without a name: nothing of it outlives the build.
+                const std::string folder = outer.TmpPath.empty() ? GetTempPath() : outer.TmpPath;
                 tempStream = std::make_unique<TProxyStream>();
-                tempStream->FileName = tempFile.Name;
-                tempStream->AccessMode().SetAccessMode(TAccessMode::kOpenReadWrite | TAccessMode::kShareDenyNone);
-                if (tempFile.Name.empty() || !tempStream->CreateProxyStream())
-                    scan.Fail("Create error " + NTXQuoted(tempFile.Name));
+                if (!tempStream->CreateTemporaryStream(folder))
+                    scan.Fail("Create error " + NTXQuoted(folder) + tempStream->ErrorInfo());
                 settings.TempStream = tempStream.get();
                 settings.BufferSize = outer.BufferSize;
                 settings.ItemsPerInnerSorter = outer.SortItemPerInnerSorter;
@@ -714,9 +698,7 @@ void TXbNTXIndexBuilder::UsingSorter(const char* operation, const TXbSorterClass
             writer.Finish();
             sorter.reset();
             // Gone before the new file is put in place.
-            if (tempStream)
-                tempStream->CloseStream();
-            tempFile.Remove();
+            tempStream.reset();
         },
         source, handOver);
 }
@@ -729,7 +711,17 @@ void TXbNTXIndexBuilder::CreateCompactIndex(int blockBufferSize, bool activate, 
     int itemArea = 0;
     int keySize = 0;
     std::string folder;
-    std::vector<std::unique_ptr<TXbNTXIndexIterator>> runs;
+    int pagesPerRunWrite = kTempPagesPerWrite;
+    // The sorted runs, each in a file without a name (TProxyStream::CreateTemporaryStream): a
+    // build stopped on its way, however it stops, leaves none of them behind. A run of rank r
+    // holds the keys of 2^r blocks; two runs of one rank merge into one of the next as soon as
+    // both are there, so the runs kept at any time have distinct ranks, and their files are few
+    // (one for each doubling of the table).
+    struct TRun {
+        std::unique_ptr<TXbNTXIndexIterator> Reader;
+        int Rank = 0;
+    };
+    std::vector<TRun> runs;
 
     // With the engine's own comparison (a consistent order) the keys of a block are stored as
     // they come, each in the item the first unused slot names, and the slots are sorted (equal
@@ -781,23 +773,67 @@ void TXbNTXIndexBuilder::CreateCompactIndex(int blockBufferSize, bool activate, 
         count = static_cast<int>(kept);
         sortedCount = count;
     };
+    auto copyInto = [](TXbNTXIndexIterator& source, TXbNTXCompactIndex& writer) {
+        for (source.Open(); !source.Eof(); source.Next())
+            writer.AddItem(source.Key(), source.RecNo());
+        source.Close();
+    };
+    auto mergeInto = [&](TScan& scan, TXbNTXIndexIterator& first, TXbNTXIndexIterator& second,
+                         TXbNTXCompactIndex& writer) {
+        const bool unique = scan.Header.Unique;
+        first.Open();
+        second.Open();
+        WithKeyCompare(scan.Compare, !scan.Weighted && !scan.CallerCompare, scan.Header.Descend, keySize,
+                       [&](auto compareKeys) {
+            while (!first.Eof() && !second.Eof()) {
+                const int result = compareKeys(first.Key(), second.Key());
+                // Equal keys: the lower record number first, and alone under Unique.
+                const bool firstLower = first.RecNo() < second.RecNo();
+                if (result == 0 && unique) {
+                    (firstLower ? second : first).Next();
+                    continue;
+                }
+                TXbNTXIndexIterator& take = result < 0 || (result == 0 && firstLower) ? first : second;
+                writer.AddItem(take.Key(), take.RecNo());
+                take.Next();
+            }
+        });
+        for (TXbNTXIndexIterator* rest : {&first, &second})
+            for (; !rest->Eof(); rest->Next())
+                writer.AddItem(rest->Key(), rest->RecNo());
+        first.Close();
+        second.Close();
+    };
+    auto newRunFile = [&](TScan& scan) {
+        auto file = std::make_unique<TProxyStream>();
+        if (!file->CreateTemporaryStream(folder))
+            scan.Fail("Create error " + NTXQuoted(folder) + file->ErrorInfo());
+        return file;
+    };
+    // The last two runs become one, of the next rank.
+    auto mergeLastTwo = [&](TScan& scan) {
+        std::unique_ptr<TProxyStream> file = newRunFile(scan);
+        {
+            TXbNTXCompactIndex writer(*file, scan.Header, nullptr, pagesPerRunWrite);
+            mergeInto(scan, *runs[runs.size() - 2].Reader, *runs.back().Reader, writer);
+            writer.Finish();
+        }
+        const int rank = runs.back().Rank + 1;
+        runs.pop_back();
+        runs.back() = {std::make_unique<TXbNTXIterator>(std::move(file)), rank};
+    };
     auto flushBlock = [&](TScan& scan) {
         if (count == 0)
             return;
         if (unsorted)
             sortSlots(scan);
         TXbNTXPage::Store16(block.data(), static_cast<uint16_t>(count));
-        TTempFile file;
-        file.Name = MakeTempFileName(folder);
-        TProxyStream stream;
-        stream.FileName = file.Name;
-        stream.AccessMode().SetAccessMode(TAccessMode::kOpenReadWrite | TAccessMode::kShareExclusive);
-        if (file.Name.empty() || !stream.CreateProxyStream() ||
-            stream.WriteBlock(block.data(), static_cast<int64_t>(block.size())) != static_cast<int64_t>(block.size()))
-            scan.Fail("Create error " + NTXQuoted(file.Name) + stream.ErrorInfo());
-        stream.CloseStream();
-        runs.push_back(std::make_unique<TXbNTXBlockIterator>(file.Name, keySize));
-        file.Name.clear();
+        std::unique_ptr<TProxyStream> file = newRunFile(scan);
+        if (file->WriteBlock(block.data(), static_cast<int64_t>(block.size())) != static_cast<int64_t>(block.size()))
+            scan.Fail("Create error " + NTXQuoted(folder) + file->ErrorInfo());
+        runs.push_back({std::make_unique<TXbNTXBlockIterator>(std::move(file), keySize), 0});
+        while (runs.size() >= 2 && runs[runs.size() - 2].Rank == runs.back().Rank)
+            mergeLastTwo(scan);
         count = 0;
         sortedCount = 0;
         for (int i = 0; i <= capacity; ++i)
@@ -818,7 +854,8 @@ void TXbNTXIndexBuilder::CreateCompactIndex(int blockBufferSize, bool activate, 
             capacity = slots;
             itemArea = 2 + 2 * (capacity + 1);
             block.assign(static_cast<size_t>(blockBufferSize), 0);
-            folder = tempInIndexFolder ? FolderOf(scan.Index.NTXFileName()) : std::string("SYSTEM_TMP_PATH");
+            folder = tempInIndexFolder ? FolderOf(scan.Index.NTXFileName()) : GetTempPath();
+            pagesPerRunWrite = std::max(scan.Index.LimitPages().PagesPerBuffer, kTempPagesPerWrite);
             for (int i = 0; i <= capacity; ++i)
                 TXbNTXPage::Store16(block.data() + 2 + 2 * i, static_cast<uint16_t>(itemArea + i * (keySize + 4)));
             sortWhenFull = !scan.CallerCompare;
@@ -873,72 +910,17 @@ void TXbNTXIndexBuilder::CreateCompactIndex(int blockBufferSize, bool activate, 
         },
         [&](TScan& scan, TProxyStream& output) {
             flushBlock(scan);
-            const TXbNTXKeyCompare& compare = scan.Compare;
-            const bool unique = scan.Header.Unique;
-            auto copyInto = [&](TXbNTXIndexIterator& source, TXbNTXCompactIndex& writer) {
-                for (source.Open(); !source.Eof(); source.Next())
-                    writer.AddItem(source.Key(), source.RecNo());
-                source.Close();
-            };
-            auto mergeInto = [&](TXbNTXIndexIterator& first, TXbNTXIndexIterator& second, TXbNTXCompactIndex& writer) {
-                first.Open();
-                second.Open();
-                WithKeyCompare(compare, !scan.Weighted && !scan.CallerCompare, scan.Header.Descend, keySize,
-                               [&](auto compareKeys) {
-                    while (!first.Eof() && !second.Eof()) {
-                        const int result = compareKeys(first.Key(), second.Key());
-                        // Equal keys: the lower record number first, and alone under Unique.
-                        const bool firstLower = first.RecNo() < second.RecNo();
-                        if (result == 0 && unique) {
-                            (firstLower ? second : first).Next();
-                            continue;
-                        }
-                        TXbNTXIndexIterator& take = result < 0 || (result == 0 && firstLower) ? first : second;
-                        writer.AddItem(take.Key(), take.RecNo());
-                        take.Next();
-                    }
-                });
-                for (TXbNTXIndexIterator* rest : {&first, &second})
-                    for (; !rest->Eof(); rest->Next())
-                        writer.AddItem(rest->Key(), rest->RecNo());
-                first.Close();
-                second.Close();
-            };
-            TXbDBFCrypt* crypt = &scan.Table.GetCrypt();
-            const int pagesPerBuffer = scan.Index.LimitPages().PagesPerBuffer;
-            if (runs.empty()) {
-                TXbNTXCompactIndex writer(output, scan.Header, crypt, pagesPerBuffer);
-                writer.Finish();
-                return;
-            }
-            if (runs.size() == 1) {
-                TXbNTXCompactIndex writer(output, scan.Header, crypt, pagesPerBuffer);
-                copyInto(*runs[0], writer);
-                writer.Finish();
-                return;
-            }
-            for (size_t i = 0;; i += 2) {
-                if (runs.size() - i < 3) {
-                    TXbNTXCompactIndex writer(output, scan.Header, crypt, pagesPerBuffer);
-                    mergeInto(*runs[i], *runs[i + 1], writer);
-                    writer.Finish();
-                    break;
-                }
-                TTempFile merged;
-                merged.Name = MakeTempFileName(folder);
-                if (merged.Name.empty())
-                    scan.Fail("Create error " + NTXQuoted(folder));
-                {
-                    TXbNTXCompactIndex writer(merged.Name, scan.Header, nullptr,
-                                              std::max(pagesPerBuffer, kTempPagesPerWrite));
-                    mergeInto(*runs[i], *runs[i + 1], writer);
-                    writer.Finish();
-                }
-                runs.push_back(std::make_unique<TXbNTXIterator>(merged.Name));
-                merged.Name.clear();
-                runs[i].reset();
-                runs[i + 1].reset();
-            }
+            // The runs left, shortest first, down to the last two, which merge into the new file.
+            while (runs.size() > 2)
+                mergeLastTwo(scan);
+            TXbNTXCompactIndex writer(output, scan.Header, &scan.Table.GetCrypt(),
+                                      scan.Index.LimitPages().PagesPerBuffer);
+            if (runs.size() == 2)
+                mergeInto(scan, *runs[0].Reader, *runs[1].Reader, writer);
+            else if (runs.size() == 1)
+                copyInto(*runs[0].Reader, writer);
+            writer.Finish();
+            runs.clear();
         });
 }
 

@@ -5,7 +5,8 @@
 // is written once, in file order, and the right edge is repaired at the end so that no page but
 // the root holds fewer than half a page of keys. TXbNTXBlockIterator and TXbNTXIterator read the
 // sorted runs of the compact build back (a sorted block file, and a temporary NTX file in key
-// order).
+// order) through the open file they are given: a run's file has no name (TProxyStream::
+// CreateTemporaryStream), so nothing of it is left when the build stops, however it stops.
 //
 // TXbNTXIndexBuilder runs the builds of an index: one sort by any key sorter followed by the
 // bottom-up write, sorted blocks merged pairwise, and batches of a red-black tree sorter
@@ -104,20 +105,19 @@ protected:
     bool eof_ = true;
 };
 
-// One sorted block file (u16 count, u16 slots, items of record number + key), read whole; the
-// file is deleted on close.
+// One sorted block file (u16 count, u16 slots, items of record number + key), read whole from
+// the open file it is given; the file is closed on close.
 class TXbNTXBlockIterator : public TXbNTXIndexIterator {
 public:
-    TXbNTXBlockIterator(std::string fileName, int keySize);
-    ~TXbNTXBlockIterator() override { Close(); }
+    TXbNTXBlockIterator(std::unique_ptr<TProxyStream> file, int keySize);
+    ~TXbNTXBlockIterator() override;
     void Open() override;
     void Close() noexcept override;
     void Next() override;
-    const std::string& FileName() const noexcept { return fileName_; }
 
 private:
     void Load();
-    std::string fileName_;
+    std::unique_ptr<TProxyStream> file_;
     int keySize_;
     std::vector<uint8_t> block_;
     int count_ = 0;
@@ -125,11 +125,11 @@ private:
     bool opened_ = false;
 };
 
-// A temporary NTX file read in key order; deleted on close.
+// An NTX file read in key order from the open file it is given; the file is closed on close.
 class TXbNTXIterator : public TXbNTXIndexIterator {
 public:
-    explicit TXbNTXIterator(std::string fileName);
-    ~TXbNTXIterator() override { Close(); }
+    explicit TXbNTXIterator(std::unique_ptr<TProxyStream> file);
+    ~TXbNTXIterator() override;
     void Open() override;
     void Close() noexcept override;
     void Next() override;
@@ -143,7 +143,6 @@ private:
     // Goes down the leftmost path from `offset`.
     void Descend(uint32_t offset);
     void Deliver();
-    std::string fileName_;
     std::unique_ptr<TProxyStream> stream_;
     TXbNTXHeader header_;
     TXbNTXGeometry geometry_;

@@ -24,17 +24,9 @@ std::string NTXRebuildFileName(const std::string& indexFile) { return indexFile 
 
 bool NTXRemoveStoppedRebuildFile(const std::string& indexFile) noexcept
 {
+    // Only a file that nobody holds open goes: its build was stopped.
     try {
-        const std::string name = NTXRebuildFileName(indexFile);
-        std::error_code error;
-        if (!std::filesystem::exists(name, error))
-            return true;
-        // Only an exclusive open of a file nobody holds succeeds: its build was stopped.
-        TFileHandle probe;
-        if (!probe.Open(name, fmOpenRead | fmShareExclusive))
-            return probe.LastError() == ENOENT;
-        std::filesystem::remove(name, error);
-        return !error;
+        return RemoveUnheldFile(NTXRebuildFileName(indexFile));
     } catch (...) {
         return false;
     }

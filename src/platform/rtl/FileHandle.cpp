@@ -1,6 +1,7 @@
 #include "platform/rtl/FileHandle.h"
 
 #include "platform/rtl/FileLocks.h"
+#include "platform/rtl/TempFiles.h"
 
 #include <cerrno>
 #include <limits>
@@ -231,6 +232,35 @@ bool TFileHandle::CreateNew(const std::string& fileName, unsigned mode)
     return OpenDescriptor(fileName, access | O_CREAT | O_EXCL, mode & 0xF0);
 }
 
+bool TFileHandle::CreateTemporary(const std::string& folder, const std::string& prefix)
+{
+    Close();
+    fileName_ = folder;
+    const std::string where = folder.empty() ? std::string(".") : folder;
+    int descriptor;
+    do {
+        descriptor = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    } while (descriptor == -1 && errno == EINTR);
+    // A file system without unnamed files refuses them (EOPNOTSUPP; EISDIR from a kernel that
+    // knows no O_TMPFILE and takes the folder itself for the file).
+    if (descriptor == -1 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        const std::string name = GetTempFileName(folder, prefix);
+        if (name.empty())
+            return Fail();
+        do {
+            descriptor = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+        } while (descriptor == -1 && errno == EINTR);
+        const int error = errno;
+        ::unlink(name.c_str());
+        errno = error;
+    }
+    if (descriptor == -1)
+        return Fail();
+    descriptor_ = descriptor;
+    readOnly_ = false;
+    return true;
+}
+
 void TFileHandle::Close() noexcept
 {
     if (descriptor_ >= 0) {
@@ -348,4 +378,16 @@ bool TFileHandle::LockRange(uint64_t offset, uint64_t length)
 bool TFileHandle::UnlockRange(uint64_t offset, uint64_t length)
 {
     return UnlockBytes(descriptor_, offset, length) || Fail();
+}
+
+bool RemoveUnheldFile(const std::string& fileName) noexcept
+{
+    try {
+        TFileHandle probe;
+        if (!probe.Open(fileName, fmOpenRead | fmShareExclusive))
+            return probe.LastError() == ENOENT;
+        return ::unlink(fileName.c_str()) == 0 || errno == ENOENT;
+    } catch (...) {
+        return false;
+    }
 }

@@ -61,6 +61,12 @@ public:
     // Creates a file that does not exist yet and opens it with a packed open and share mode;
     // a file of that name refuses it (EEXIST) and stays as it is.
     bool CreateNew(const std::string& fileName, unsigned mode);
+    // Creates a file without a name in `folder` (the current folder when empty), open for
+    // reading and writing: nobody else can open it, and it goes with its last descriptor, so
+    // nothing of it is left when its process ends, however it ends. Where the folder's file
+    // system makes no such files, a file of a unique name (GetTempFileName with `prefix`) is
+    // made and its name removed at once. FileName() is the folder.
+    bool CreateTemporary(const std::string& folder, const std::string& prefix);
     void Close() noexcept;
 
     bool IsOpen() const noexcept { return descriptor_ >= 0; }
@@ -103,3 +109,7 @@ private:
     static bool TakeShareMarks(int descriptor, int access, unsigned share);
     bool Fail();
 };
+
+// Removes the file when nobody holds it open: only then does an exclusive open of it succeed, and
+// the name goes while that open is held. Whether no file of that name is left.
+bool RemoveUnheldFile(const std::string& fileName) noexcept;

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -52,6 +54,28 @@ inline std::vector<TTableRecord> ReadRecords(const std::string& path)
         records.push_back({std::string(p + 1, 10), std::atoi(std::string(p + 11, 4).c_str()), p[0] == '*'});
     }
     return records;
+}
+
+// The table opened without an index, under the Clipper lock protocol.
+inline std::unique_ptr<TXbDBFNTX> OpenWithoutIndex(const std::string& tablePath, uint32_t mode)
+{
+    RegisterDBFIndexClasses();
+    auto table = std::make_unique<TXbDBFNTX>(nullptr);
+    table->DBFFileName = tablePath;
+    table->AccessMode().SetAccessMode(mode);
+    table->SetLockProtocol(LockProtocolType::lpClipperLock);
+    table->Open();
+    return table;
+}
+
+// The names of the files in the folder, sorted.
+inline std::vector<std::string> FilesIn(const TScratchFolder& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The items an index over NAME (FOR condition: none, or N > 4) holds for the table file.

@@ -68,18 +68,24 @@ std::vector<TNtxItem> ExpectedNames(const std::vector<TRow>& rows, bool unique, 
     return items;
 }
 
-// The items of an NTX file in key order, read by the compact build's own run reader on a copy.
+// The items of an NTX file in key order, read by the compact build's own run reader on a copy
+// (the index may hold its file exclusively).
 std::vector<TNtxItem> ReadItems(const std::string& path)
 {
     const std::string copy = path + ".copy";
     std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
-    TXbNTXIterator iterator(copy);
+    auto file = std::make_unique<TProxyStream>();
+    file->FileName = copy;
+    file->AccessMode().SetAccessMode(TAccessMode::kShareDenyNone);
+    EXPECT_TRUE(file->OpenStream()) << copy;
+    TXbNTXIterator iterator(std::move(file));
     std::vector<TNtxItem> items;
     iterator.Open();
     const size_t keySize = ReadNTXHeader(ReadWholeFile(path).data()).KeySize;
     for (; !iterator.Eof(); iterator.Next())
         items.push_back({std::string(reinterpret_cast<const char*>(iterator.Key()), keySize), iterator.RecNo()});
     iterator.Close();
+    std::filesystem::remove(copy);
     return items;
 }
 
@@ -189,9 +195,8 @@ TEST(XbNTXCreate, EveryMethodWritesTheSameSoundFile)
                     EXPECT_TRUE(bytes == first) << what << " differs from the first method's file";
                 }
                 build.table->Close();
-                // Only the table and the index files remain: every temporary file went.
-                std::filesystem::remove(indexPath + ".copy");
             }
+            // Only the table and the index files remain: every temporary file went.
             const auto files = FolderFiles(folder.Path());
             EXPECT_EQ(1 + std::size(kMethods) - (unique ? 1 : 0), files.size());
         }

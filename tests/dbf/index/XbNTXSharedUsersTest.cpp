@@ -172,18 +172,6 @@ struct TDefinition {
     bool Descend;
 };
 
-// The table opened without an index, under the Clipper lock protocol.
-std::unique_ptr<TXbDBFNTX> OpenWithoutIndex(const std::string& tablePath, uint32_t mode)
-{
-    RegisterDBFIndexClasses();
-    auto table = std::make_unique<TXbDBFNTX>(nullptr);
-    table->DBFFileName = tablePath;
-    table->AccessMode().SetAccessMode(mode);
-    table->SetLockProtocol(LockProtocolType::lpClipperLock);
-    table->Open();
-    return table;
-}
-
 // Builds the index file of the open table with the definition.
 void BuildIndex(TXbDBFNTX& table, const std::string& indexPath, const TDefinition& definition)
 {
@@ -401,16 +389,6 @@ TEST(NtxSharedUsers, ADenyWriteWritersChangesAreNoDamageToReadersBesideIt)
 // ---- a rebuild killed on its way
 
 namespace {
-
-// The names of the files in the folder, sorted.
-std::vector<std::string> FilesIn(const TScratchFolder& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Rebuilds the index in a child process that kills itself just before the rewrite's step of
 // that name ("mark", "copy", "cut" or "header"); whether it was killed there.

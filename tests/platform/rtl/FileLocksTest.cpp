@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -284,4 +287,59 @@ TEST(FileHandle, CreateNewMakesOnlyAMissingFile)
     EXPECT_EQ(exclusive.LastError(), EBUSY);
     handle.Close();
     EXPECT_TRUE(exclusive.Open(missing, fmOpenReadWrite | fmShareExclusive)) << exclusive.LastError();
+}
+
+// A temporary file has no name: its folder shows nothing while it is written and read, nor after
+// its process was killed with it open. A folder that is not there refuses it.
+TEST(FileHandle, ATemporaryFileLeavesNothingInItsFolder)
+{
+    TestFolder folder;
+    auto entries = [&folder] {
+        return std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator());
+    };
+    TFileHandle file;
+    ASSERT_TRUE(file.CreateTemporary(folder.Path(), "XBT")) << file.LastError();
+    EXPECT_EQ(file.FileName(), folder.Path());
+    EXPECT_EQ(file.WriteAt(0, "contents", 8), 8);
+    char back[8] = {};
+    EXPECT_EQ(file.ReadAt(0, back, 8), 8);
+    EXPECT_EQ(std::string(back, 8), "contents");
+    EXPECT_EQ(entries(), 0);
+    file.Close();
+
+    TChildHolder killed([&] {
+        TFileHandle own;
+        return own.CreateTemporary(folder.Path(), "XBT") && own.WriteAt(0, "contents", 8) == 8 &&
+               kill(getpid(), SIGKILL) == 0;
+    });
+    EXPECT_FALSE(killed.Took());
+    killed.Release();
+    EXPECT_EQ(entries(), 0);
+
+    EXPECT_FALSE(file.CreateTemporary(folder / "missing", "XBT"));
+    EXPECT_EQ(file.LastError(), ENOENT);
+}
+
+// RemoveUnheldFile removes a file only when nobody holds it open, in this process or another.
+TEST(FileHandle, RemoveUnheldFileLeavesAHeldFile)
+{
+    TestFolder folder;
+    const std::string name = folder / "held.tmp";
+    TestFolder::WriteFile(name, "contents");
+    {
+        TChildHolder holder([&] {
+            static TFileHandle held;  // kept until the child ends
+            return held.Open(name, fmOpenRead | fmShareDenyNone);
+        });
+        ASSERT_TRUE(holder.Took());
+        EXPECT_FALSE(RemoveUnheldFile(name));
+        EXPECT_TRUE(std::filesystem::exists(name));
+    }
+    TFileHandle own;
+    ASSERT_TRUE(own.Open(name, fmOpenRead | fmShareDenyNone));
+    EXPECT_FALSE(RemoveUnheldFile(name));
+    own.Close();
+    EXPECT_TRUE(RemoveUnheldFile(name));
+    EXPECT_FALSE(std::filesystem::exists(name));
+    EXPECT_TRUE(RemoveUnheldFile(name));
 }
