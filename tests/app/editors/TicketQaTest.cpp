@@ -233,15 +233,20 @@ TEST_F(TicketHistory, UsersDatePickerChangesWriteOneLineEachWhenCommitted)
     editor->dt_dueEnter(editor->dt_due);
     editor->history->Clear();
 
-    // The user types a new day into the date text: several changes, one committed value.
+    // The user types a new day into the date text and leaves it: several changes, one
+    // committed value. (Enter would commit it too, and press the editor's OK.)
     QDateTimeEdit* text = editor->dt_due->EditWidget();
     text->setFocus();
     text->setSelectedSection(QDateTimeEdit::DaySection);
     QTest::keyClicks(text, "25");
-    QTest::keyClick(text, Qt::Key_Return);
+    auto leave = [text] {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(text, &out);
+    };
+    leave();
     EXPECT_THAT(Lines(), ElementsAre("Due: 01/02/2024 > 25/02/2024, (15/03/2024)"));
-    // Leaving the field afterwards commits nothing new.
-    editor->ed_subject->SetFocus();
+    // Leaving it again commits nothing new.
+    leave();
     EXPECT_EQ(Lines().size(), 1u);
 
     // A tick of the box is one line too.
