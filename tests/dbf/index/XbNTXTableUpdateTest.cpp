@@ -85,18 +85,35 @@ INSTANTIATE_TEST_SUITE_P(AccessModes, NtxTableUpdates, ::testing::Values(kShared
                                                                            : "denyWrite");
                          });
 
-// A pack builds the index of the packed table into a new file: a pack that fails, in the index
-// build or when the table is to be replaced, leaves the old table and index byte for byte.
-TEST(NtxTableUpdate, AFailedPackLeavesTheOldIndexAsItWas)
-{
+namespace {
+
+// The names table of `count` names from 1000 spread over the record numbers (many of them
+// twice), with its index over NAME, in a folder of their own.
+struct TSpreadNames {
+    explicit TSpreadNames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            names.push_back("K" + std::to_string((i * 7919) % 1000));
+        WriteNamesTable(tablePath, names);
+        WriteNamesIndex(indexPath, tablePath);
+    }
+
     TScratchFolder folder;
     const std::string tablePath = folder.File("names.dbf");
     const std::string indexPath = folder.File("names.ntx");
     std::vector<std::string> names;
-    for (int i = 0; i < 300; ++i)
-        names.push_back("K" + std::to_string((i * 7919) % 1000));
-    WriteNamesTable(tablePath, names);
-    WriteNamesIndex(indexPath, tablePath);
+};
+
+}  // namespace
+
+// A pack builds the index of the packed table into a new file: a pack that fails, in the index
+// build or when the table is to be replaced, leaves the old table and index byte for byte.
+TEST(NtxTableUpdate, AFailedPackLeavesTheOldIndexAsItWas)
+{
+    const TSpreadNames files(300);
+    const TScratchFolder& folder = files.folder;
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     {
         auto indexed = OpenIndexed(tablePath, indexPath, kExclusive);
         for (int recNo = 2; recNo <= 300; recNo += 3) {
@@ -158,14 +175,10 @@ TEST(NtxTableUpdate, AFailedPackLeavesTheOldIndexAsItWas)
 // order, until a pack or a rebuild makes it anew.
 TEST(NtxTableUpdate, AnIndexAPackCouldNotPutInPlaceStaysTheTablesIndexUntilRebuilt)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    std::vector<std::string> names;
-    for (int i = 0; i < 300; ++i)
-        names.push_back("K" + std::to_string((i * 7919) % 1000));
-    WriteNamesTable(tablePath, names);
-    WriteNamesIndex(indexPath, tablePath);
+    const TSpreadNames files(300);
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
+    const std::vector<std::string>& names = files.names;
     auto indexed = OpenIndexed(tablePath, indexPath, kExclusive);
     TXbDBFNTX& table = *indexed->table;
     for (int recNo = 2; recNo <= 300; recNo += 3) {
@@ -201,14 +214,9 @@ TEST(NtxTableUpdate, AnIndexAPackCouldNotPutInPlaceStaysTheTablesIndexUntilRebui
 // the pieces' edges.
 TEST(NtxTableUpdate, AnExclusiveTableShowsItsOwnWritesInKeyOrder)
 {
-    TScratchFolder folder;
-    const std::string tablePath = folder.File("names.dbf");
-    const std::string indexPath = folder.File("names.ntx");
-    std::vector<std::string> names;
-    for (int i = 0; i < 700; ++i)
-        names.push_back("K" + std::to_string((i * 7919) % 1000));
-    WriteNamesTable(tablePath, names);
-    WriteNamesIndex(indexPath, tablePath);
+    const TSpreadNames files(700);
+    const std::string& tablePath = files.tablePath;
+    const std::string& indexPath = files.indexPath;
     auto indexed = OpenIndexed(tablePath, indexPath, kExclusive);
     TXbDBFNTX& table = *indexed->table;
     // The walk in key order as the table shows it, against the table file's bytes.
