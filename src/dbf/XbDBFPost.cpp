@@ -193,13 +193,10 @@ private:
 std::vector<TIndex*> TXbSmartDBF::OpenIndexes()
 {
     std::vector<TIndex*> open;
-    if (TIndexes* indexes = IndexCollection())
-        for (int i = 0; i < indexes->Count(); ++i) {
-            TIndex& index = indexes->IndexAt(i);
-            // A lost index is opened again, or refuses the post before anything is written.
-            if (index.IsOpen() || (index.Lost() && index.Usable()))
-                open.push_back(&index);
-        }
+    // A lost index is opened again, or refuses the post before anything is written.
+    for (TIndex* index : IndexesInUse())
+        if (index->Usable())
+            open.push_back(index);
     return open;
 }
 
